@@ -1,0 +1,18 @@
+# One INTERFACE target with the compile settings that every target of ours links.
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+    set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+endif()
+
+add_library(chenglan_settings INTERFACE)
+target_compile_features(chenglan_settings INTERFACE cxx_std_20)
+set(CMAKE_CXX_EXTENSIONS OFF)
+target_compile_options(chenglan_settings INTERFACE -Wall -Wextra -Wpedantic)
+target_include_directories(chenglan_settings INTERFACE "${PROJECT_SOURCE_DIR}/src")
+
+if(CHENGLAN_SANITIZE)
+    string(REPLACE ";" "," sanitizers "${CHENGLAN_SANITIZE}")
+    target_compile_options(chenglan_settings INTERFACE
+        -fsanitize=${sanitizers} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(chenglan_settings INTERFACE -fsanitize=${sanitizers})
+endif()
