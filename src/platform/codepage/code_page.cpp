@@ -1,0 +1,111 @@
+#include "platform/codepage/code_page.h"
+
+#include "platform/codepage/iconv_converter.h"
+
+namespace chenglan {
+
+namespace {
+
+constexpr std::string_view kUtf16 = "UTF-16LE";
+constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
+constexpr std::size_t kWideUnit = 2;
+
+// The iconv name of a code page; other numbers are tried as iconv's "CP<n>".
+std::string CharsetOf(int codePage)
+{
+    switch (codePage) {
+    case kCodePageAnsi:
+    case kCodePageGbk:
+    case kCodePageGb18030:
+        return "GB18030";
+    case kCodePageUtf8:
+        return "UTF-8";
+    default:
+        return "CP" + std::to_string(codePage);
+    }
+}
+
+bool IsUnicodeCharset(std::string_view charset)
+{
+    return charset == "UTF-8" || charset == kUtf16;
+}
+
+std::string_view UpToZeroByte(std::string_view text)
+{
+    return text.substr(0, text.find('\0'));
+}
+
+std::string CutAtZeroByte(std::string text)
+{
+    std::size_t zero = text.find('\0');
+    if (zero != std::string::npos) {
+        text.resize(zero);
+    }
+    return text;
+}
+
+// U+FFFD in the target charset, "?" where the target has none.
+std::string ReplacementIn(const std::string& charset)
+{
+    IconvConverter converter("UTF-8", charset.c_str());
+    std::string replacement = converter.Convert(kReplacementUtf8, "", 1);
+    return replacement.empty() ? std::string("?") : replacement;
+}
+
+std::string Convert(std::string_view input, const std::string& from, const std::string& to,
+                    const std::string& substitute, std::size_t skipWidth)
+{
+    IconvConverter converter(from.c_str(), to.c_str());
+    return converter.Convert(input, substitute, skipWidth);
+}
+
+} // namespace
+
+Bytes MultiByteToWide(std::string_view text, int codePage)
+{
+    text = UpToZeroByte(text);
+    if (text.empty()) {
+        return {};
+    }
+    std::string wide = Convert(text, CharsetOf(codePage), std::string(kUtf16),
+                               ReplacementIn(std::string(kUtf16)), 1);
+    if (wide.empty()) {
+        return {};
+    }
+    Bytes result(wide.begin(), wide.end());
+    result.push_back(0);
+    result.push_back(0);
+    return result;
+}
+
+std::string WideToMultiByte(const Bytes& wide, int codePage)
+{
+    std::size_t units = wide.size() / kWideUnit;
+    for (std::size_t i = 0; i < units; ++i) {
+        if (wide[i * kWideUnit] == 0 && wide[i * kWideUnit + 1] == 0) {
+            units = i;
+            break;
+        }
+    }
+    if (units == 0) {
+        return {};
+    }
+    std::string target = CharsetOf(codePage);
+    // A unit that has no character stands for an unmappable one: the system's default
+    // character "?" in byte code pages, U+FFFD in UTF-8.
+    std::string substitute = IsUnicodeCharset(target) ? ReplacementIn(target) : "?";
+    std::string_view input(reinterpret_cast<const char*>(wide.data()), units * kWideUnit);
+    return CutAtZeroByte(Convert(input, std::string(kUtf16), target, substitute, kWideUnit));
+}
+
+std::string ConvertCodePage(std::string_view text, int fromCodePage, int toCodePage)
+{
+    text = UpToZeroByte(text);
+    if (text.empty()) {
+        return {};
+    }
+    std::string target = CharsetOf(toCodePage);
+    return CutAtZeroByte(Convert(text, CharsetOf(fromCodePage), target, ReplacementIn(target), 1));
+}
+
+} // namespace chenglan

@@ -1,0 +1,72 @@
+#include "platform/codepage/iconv_converter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace chenglan {
+
+IconvConverter::IconvConverter(const char* fromCharset, const char* toCharset)
+    : m_handle(iconv_open(toCharset, fromCharset))
+{
+}
+
+IconvConverter::~IconvConverter()
+{
+    if (IsOpen()) {
+        iconv_close(m_handle);
+    }
+}
+
+std::string IconvConverter::Convert(std::string_view input, std::string_view substitute,
+                                    std::size_t skipWidth) const
+{
+    std::string output;
+    if (!IsOpen() || input.empty()) {
+        return output;
+    }
+    iconv(m_handle, nullptr, nullptr, nullptr, nullptr);
+
+    // Most service answers are ASCII or hanzi, which never grow; grow on demand otherwise.
+    output.resize(input.size() + input.size() / 4 + 16);
+    char* in = const_cast<char*>(input.data());
+    std::size_t inLeft = input.size();
+    std::size_t used = 0;
+
+    auto ensureRoom = [&output, &used](std::size_t needed) {
+        if (output.size() - used < needed) {
+            output.resize(std::max(output.size() * 2, used + needed));
+        }
+    };
+
+    while (true) {
+        char* out = output.data() + used;
+        std::size_t outLeft = output.size() - used;
+        std::size_t result = inLeft == 0 ? iconv(m_handle, nullptr, nullptr, &out, &outLeft)
+                                         : iconv(m_handle, &in, &inLeft, &out, &outLeft);
+        used = output.size() - outLeft;
+        if (result != static_cast<std::size_t>(-1)) {
+            if (inLeft == 0) {
+                break;
+            }
+            continue;
+        }
+        if (errno == E2BIG) {
+            ensureRoom(output.size());
+            continue;
+        }
+        // EILSEQ (invalid or unconvertible) or EINVAL (cut short at the end): substitute
+        // and go on behind the bad unit.
+        ensureRoom(substitute.size());
+        std::memcpy(output.data() + used, substitute.data(), substitute.size());
+        used += substitute.size();
+        std::size_t skip = std::min(std::max<std::size_t>(skipWidth, 1), inLeft);
+        in += skip;
+        inLeft -= skip;
+        iconv(m_handle, nullptr, nullptr, nullptr, nullptr);
+    }
+    output.resize(used);
+    return output;
+}
+
+} // namespace chenglan

@@ -1,0 +1,186 @@
+#include "text/encoding.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace chenglan;
+
+namespace {
+
+Bytes Hex(std::initializer_list<int> values)
+{
+    Bytes bytes;
+    for (int value : values) {
+        bytes.push_back(static_cast<std::uint8_t>(value));
+    }
+    return bytes;
+}
+
+std::string Str(std::initializer_list<int> values)
+{
+    Bytes bytes = Hex(values);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+struct ConversionCase
+{
+    const char* name;
+    std::string input;
+    std::string expected;
+};
+
+void CheckTable(const std::vector<ConversionCase>& table, std::string (*convert)(std::string_view))
+{
+    for (const ConversionCase& row : table) {
+        SCOPED_TRACE(row.name);
+        std::string result = convert(row.input);
+        ASSERT_EQ(result.size(), row.expected.size());
+        EXPECT_EQ(result, row.expected);
+    }
+}
+
+std::string ToGbk(std::string_view text)
+{
+    return Utf8ToGbk(text);
+}
+
+std::string ToUtf8(std::string_view text)
+{
+    return GbkToUtf8(text);
+}
+
+} // namespace
+
+TEST(Utf8ToGbk, ConvertsTable)
+{
+    CheckTable(
+        {
+            {"two hanzi", Str({0xE4, 0xBD, 0xA0, 0xE5, 0xA5, 0xBD}), Str({0xC4, 0xE3, 0xBA, 0xC3})},
+            {"ascii unchanged", "retcode:\"0\",selector:\"2\"", "retcode:\"0\",selector:\"2\""},
+            {"empty", "", ""},
+            {"stops at the first zero byte", std::string("ab\0cd", 5), "ab"},
+            // U+1F600 has a four-byte form in GB18030 instead of becoming "?".
+            {"emoji", Str({0xF0, 0x9F, 0x98, 0x80}), Str({0x94, 0x39, 0xFC, 0x36})},
+            // An invalid byte becomes U+FFFD (84 31 A4 37) and the rest still converts.
+            {"invalid byte", Str({'a', 0xFF, 'b'}), Str({'a', 0x84, 0x31, 0xA4, 0x37, 'b'})},
+            {"cut sequence at the end", Str({'a', 0xE4, 0xBD}),
+             Str({'a', 0x84, 0x31, 0xA4, 0x37, 0x84, 0x31, 0xA4, 0x37})},
+            {"encoded surrogate", Str({0xED, 0xA0, 0x80, 'z'}),
+             Str({0x84, 0x31, 0xA4, 0x37, 0x84, 0x31, 0xA4, 0x37, 0x84, 0x31, 0xA4, 0x37, 'z'})},
+        },
+        ToGbk);
+}
+
+TEST(GbkToUtf8, ConvertsTable)
+{
+    CheckTable(
+        {
+            {"two hanzi", Str({0xC4, 0xE3, 0xBA, 0xC3}), Str({0xE4, 0xBD, 0xA0, 0xE5, 0xA5, 0xBD})},
+            {"ascii unchanged", "Hello, world!", "Hello, world!"},
+            {"empty", "", ""},
+            {"four-byte form", Str({0x94, 0x39, 0xFC, 0x36}), Str({0xF0, 0x9F, 0x98, 0x80})},
+            {"full-width space", Str({0xA1, 0xA1}), Str({0xE3, 0x80, 0x80})},
+            {"invalid byte", Str({'a', 0xFF, 'b'}), Str({'a', 0xEF, 0xBF, 0xBD, 'b'})},
+            {"lone lead byte at the end", Str({'a', 0xC4}), Str({'a', 0xEF, 0xBF, 0xBD})},
+        },
+        ToUtf8);
+}
+
+TEST(Encoding, EmojiAndRareHanziSurviveTheRoundTrip)
+{
+    // U+1F600, U+20BB7 (a rare hanzi outside the BMP) and U+00E9 between hanzi.
+    const std::string utf8 = Str({0xE4, 0xBD, 0xA0, 0xF0, 0x9F, 0x98, 0x80, 0xF0, 0xA0, 0xAE, 0xB7,
+                                  0xC3, 0xA9, 0xE5, 0xA5, 0xBD});
+    GbkText text = Utf8ToGbk(utf8);
+    EXPECT_EQ(text.find('?'), std::string::npos);
+    EXPECT_EQ(GbkToUtf8(text), utf8);
+}
+
+TEST(Encoding, LongTextConvertsWhole)
+{
+    std::string utf8;
+    std::string expected;
+    for (int i = 0; i < 300000; ++i) {
+        utf8 += Str({'x', 0xE4, 0xBD, 0xA0, 0xF0, 0x9F, 0x98, 0x80});
+        expected += Str({'x', 0xC4, 0xE3, 0x94, 0x39, 0xFC, 0x36});
+    }
+    GbkText text = Utf8ToGbk(utf8);
+    ASSERT_EQ(text.size(), expected.size());
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(GbkToUtf8(text), utf8);
+}
+
+TEST(Encoding, OnePassEqualsTheWayThroughUtf16)
+{
+    const std::vector<std::string> inputs = {
+        Str({0xE4, 0xBD, 0xA0, 'a', 0xFF, 0xF0, 0x9F, 0x98, 0x80, 0xC2}),
+        Str({0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xC2, 0x80}),
+        "plain",
+    };
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(input);
+        EXPECT_EQ(Utf8ToGbk(input), WideToText(TextToWide(input, 65001), 936));
+        GbkText gbk = Utf8ToGbk(input) + Str({0x80, 0xA1});
+        EXPECT_EQ(GbkToUtf8(gbk), WideToText(TextToWide(gbk, 936), 65001));
+    }
+}
+
+TEST(TextToWide, ConvertsTable)
+{
+    struct Row
+    {
+        const char* name;
+        std::string text;
+        int codePage;
+        Bytes expected;
+    };
+    const std::vector<Row> table = {
+        {"letter A", "A", 65001, Hex({0x41, 0x00, 0x00, 0x00})},
+        {"gbk hanzi", Str({0xC4, 0xE3}), 936, Hex({0x60, 0x4F, 0x00, 0x00})},
+        {"ansi page is gbk", Str({0xC4, 0xE3}), 0, Hex({0x60, 0x4F, 0x00, 0x00})},
+        {"utf-8 emoji gives a surrogate pair", Str({0xF0, 0x9F, 0x98, 0x80}), 65001,
+         Hex({0x3D, 0xD8, 0x00, 0xDE, 0x00, 0x00})},
+        {"invalid utf-8 gives U+FFFD", Str({0xFF}), 65001, Hex({0xFD, 0xFF, 0x00, 0x00})},
+        {"empty", "", 65001, Hex({})},
+        {"empty gbk", "", 936, Hex({})},
+        {"unknown code page", "A", 123456, Hex({})},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.name);
+        Bytes result = TextToWide(row.text, row.codePage);
+        ASSERT_EQ(result.size(), row.expected.size());
+        EXPECT_EQ(result, row.expected);
+    }
+}
+
+TEST(WideToText, ConvertsTable)
+{
+    struct Row
+    {
+        const char* name;
+        Bytes wide;
+        int codePage;
+        std::string expected;
+    };
+    const std::vector<Row> table = {
+        {"letter A to ansi", Hex({0x41, 0x00, 0x00, 0x00}), 0, "A"},
+        {"hanzi to gbk", Hex({0x60, 0x4F, 0x00, 0x00}), 936, Str({0xC4, 0xE3})},
+        {"hanzi to utf-8", Hex({0x60, 0x4F, 0x00, 0x00}), 65001, Str({0xE4, 0xBD, 0xA0})},
+        {"stops at the first zero unit", Hex({0x41, 0x00, 0x00, 0x00, 0x42, 0x00}), 0, "A"},
+        {"without terminator", Hex({0x41, 0x00, 0x42, 0x00}), 65001, "AB"},
+        {"odd last byte ignored", Hex({0x41, 0x00, 0x42}), 65001, "A"},
+        {"lone surrogate to gbk is ?", Hex({0x3D, 0xD8, 0x41, 0x00, 0x00, 0x00}), 936, "?A"},
+        {"lone surrogate to utf-8 is U+FFFD", Hex({0x00, 0xDE, 0x41, 0x00, 0x00, 0x00}), 65001,
+         Str({0xEF, 0xBF, 0xBD, 'A'})},
+        {"empty", Hex({}), 0, ""},
+        {"only the terminator", Hex({0x00, 0x00}), 65001, ""},
+        {"unknown code page", Hex({0x41, 0x00, 0x00, 0x00}), 123456, ""},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.name);
+        std::string result = WideToText(row.wide, row.codePage);
+        ASSERT_EQ(result.size(), row.expected.size());
+        EXPECT_EQ(result, row.expected);
+    }
+}
