@@ -1,0 +1,63 @@
+#pragma once
+
+#include "sim/tls/test_certificates.h"
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace chenglan {
+
+// A tiny HTTP/1.x server on 127.0.0.1 that records every request byte for byte and answers
+// with the raw bytes its responder gives. For tests that must see exactly what goes over the
+// wire, or must answer with exactly these bytes (header case, huge header blocks), which a
+// full server library would normalise. TLS when certificate files are given.
+//
+// The responder gets the whole request (head and Content-Length body) and returns the whole
+// response. An empty response means "never answer": the connection is held open until the
+// client gives up or the server stops. A response with "Connection: close" ends the
+// connection; otherwise the next request is read from it (keep-alive).
+class RawHttpServer
+{
+public:
+    using Responder = std::function<std::string(const std::string& request)>;
+
+    explicit RawHttpServer(Responder responder);
+    RawHttpServer(Responder responder, const TestCertificateFiles& certificates);
+    ~RawHttpServer();
+    RawHttpServer(const RawHttpServer&) = delete;
+    RawHttpServer& operator=(const RawHttpServer&) = delete;
+
+    int Port() const { return m_port; }
+    // Every complete request received so far, in order of arrival.
+    std::vector<std::string> Requests() const;
+    // The number of connections accepted so far (a TLS connection counts once it is accepted).
+    int ConnectionCount() const { return m_connections.load(); }
+    void Stop();
+
+    // The head of a request (up to the empty line) and its body.
+    static std::string HeadOf(const std::string& request);
+    static std::string BodyOf(const std::string& request);
+
+private:
+    void Listen();
+    void AcceptLoop();
+    void Serve(int socket);
+
+    Responder m_responder;
+    void* m_tlsContext = nullptr; // SSL_CTX, owned
+    int m_listenSocket = -1;
+    int m_port = -1;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<int> m_connections{0};
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_requests;
+    std::vector<int> m_openSockets;
+    std::vector<std::thread> m_workers;
+    std::thread m_acceptThread;
+};
+
+} // namespace chenglan

@@ -1,0 +1,109 @@
+// The local servers and throwaway certificates that the network tests stand on.
+#include "tests/support/local_http_server.h"
+#include "tests/support/raw_http_server.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/temp_directory.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace chenglan {
+namespace {
+
+TEST(TestCertificates, ServerCertificateVerifiesAgainstTheThrowawayAuthorityForItsNames)
+{
+    TempDirectory directory;
+    TestCertificateFiles files =
+        MakeTestCertificates(directory.Path(), {"wx.test", "login.wx.test"});
+    ASSERT_TRUE(std::filesystem::exists(files.CaFile));
+    ASSERT_TRUE(std::filesystem::exists(files.CertFile));
+    ASSERT_TRUE(std::filesystem::exists(files.KeyFile));
+
+    LocalHttpServer server(files);
+    server.Routes().Get("/hello", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("hi", "text/plain");
+    });
+    server.Start();
+
+    httplib::SSLClient client("127.0.0.1", server.Port());
+    client.set_ca_cert_path(files.CaFile.c_str());
+    client.enable_server_certificate_verification(true);
+    auto result = client.Get("/hello");
+    ASSERT_TRUE(result) << httplib::to_string(result.error());
+    EXPECT_EQ(result->body, "hi");
+}
+
+TEST(TestCertificates, AnotherAuthorityIsNotTrusted)
+{
+    TempDirectory directory;
+    TestCertificateFiles files = MakeTestCertificates(directory.Path() / "one", {"wx.test"});
+    TestCertificateFiles other = MakeTestCertificates(directory.Path() / "two", {"wx.test"});
+
+    LocalHttpServer server(files);
+    server.Routes().Get("/", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("x", "text/plain");
+    });
+    server.Start();
+
+    httplib::SSLClient client("127.0.0.1", server.Port());
+    client.set_ca_cert_path(other.CaFile.c_str());
+    client.enable_server_certificate_verification(true);
+    EXPECT_FALSE(client.Get("/"));
+}
+
+TEST(RawHttpServer, RecordsRequestsAndCountsConnections)
+{
+    TempDirectory directory;
+    TestCertificateFiles files = MakeTestCertificates(directory.Path(), {"wx.test"});
+    RawHttpServer server(
+        [](const std::string&) {
+            return std::string("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+        },
+        files);
+
+    httplib::SSLClient client("127.0.0.1", server.Port());
+    client.set_ca_cert_path(files.CaFile.c_str());
+    client.enable_server_certificate_verification(true);
+    client.set_keep_alive(true);
+    for (int i = 0; i < 3; ++i) {
+        auto result = client.Post("/p", "a=1", "text/plain");
+        ASSERT_TRUE(result) << httplib::to_string(result.error());
+        EXPECT_EQ(result->body, "ok");
+    }
+    std::vector<std::string> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(RawHttpServer::BodyOf(requests[0]), "a=1");
+    EXPECT_EQ(requests[0].rfind("POST /p HTTP/1.1\r\n", 0), 0u);
+    EXPECT_EQ(server.ConnectionCount(), 1);
+}
+
+TEST(RawHttpServer, StopsWhileHoldingAnUnansweredRequest)
+{
+    RawHttpServer server([](const std::string&) { return std::string(); });
+    httplib::Client client("127.0.0.1", server.Port());
+    client.set_read_timeout(1, 0);
+    EXPECT_FALSE(client.Get("/never"));
+    server.Stop();
+    EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+TEST(ScopedEnvironment, PutsPreviousValuesBack)
+{
+    ::setenv("CHENGLAN_TEST_SUPPORT_VALUE", "before", 1);
+    ::unsetenv("CHENGLAN_TEST_SUPPORT_MISSING");
+    {
+        ScopedEnvironment environment;
+        UseLocalServers(environment, "/tmp/ca.pem",
+                        {ConnectToLocal("wx.test", 443, 1234), ConnectToLocal("a", 80, 5)});
+        environment.Set("CHENGLAN_TEST_SUPPORT_VALUE", "during");
+        environment.Set("CHENGLAN_TEST_SUPPORT_MISSING", "x");
+        EXPECT_STREQ(std::getenv("CHENGLAN_CONNECT_TO"),
+                     "wx.test:443:127.0.0.1:1234,a:80:127.0.0.1:5");
+        EXPECT_STREQ(std::getenv("CHENGLAN_TEST_SUPPORT_VALUE"), "during");
+    }
+    EXPECT_STREQ(std::getenv("CHENGLAN_TEST_SUPPORT_VALUE"), "before");
+    EXPECT_EQ(std::getenv("CHENGLAN_TEST_SUPPORT_MISSING"), nullptr);
+}
+
+} // namespace
+} // namespace chenglan
