@@ -1,0 +1,100 @@
+#include "documents/document_text.h"
+
+#include "text/encoding.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace chenglan {
+namespace {
+
+std::string_view UpToZero(std::string_view text)
+{
+    return text.substr(0, text.find('\0'));
+}
+
+bool IsAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Length of the well-formed UTF-8 sequence at the start of text, 0 when there is none.
+std::size_t SequenceLength(std::string_view text)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) {
+        return 1;
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) {
+            low = 0xA0;
+        } else if (lead == 0xED) {
+            high = 0x9F; // no surrogates
+        }
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) {
+            low = 0x90;
+        } else if (lead == 0xF4) {
+            high = 0x8F;
+        }
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < low || byte(1) > high) {
+        return 0;
+    }
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+} // namespace
+
+std::string SanitizeUtf8(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    while (!utf8.empty()) {
+        const std::size_t length = SequenceLength(utf8);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            utf8.remove_prefix(1);
+        } else {
+            out.append(utf8.substr(0, length));
+            utf8.remove_prefix(length);
+        }
+    }
+    return out;
+}
+
+std::string Utf8FromGbkText(std::string_view text)
+{
+    text = UpToZero(text);
+    if (IsAscii(text)) {
+        return std::string(text);
+    }
+    return SanitizeUtf8(UpToZero(GbkToUtf8(std::string(text))));
+}
+
+GbkText GbkTextFromUtf8(std::string_view utf8)
+{
+    utf8 = UpToZero(utf8);
+    if (IsAscii(utf8)) {
+        return GbkText(utf8);
+    }
+    return GbkText(UpToZero(Utf8ToGbk(std::string(utf8))));
+}
+
+} // namespace chenglan

@@ -1,0 +1,227 @@
+#include "documents/json_reader.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace chenglan {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Deeper values would only serve to exhaust the stack of the recursive writers and copies.
+constexpr std::size_t kMaxDepth = 1000;
+// Objects up to this size are searched for repeated names directly, larger ones by a map.
+constexpr std::size_t kDirectSearchLimit = 16;
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// The code unit of a "\uXXXX" escape at text[pos], or -1.
+long EscapedUnit(std::string_view text, std::size_t pos)
+{
+    if (pos + 6 > text.size() || text[pos] != '\\' || text[pos + 1] != 'u') {
+        return -1;
+    }
+    long unit = 0;
+    for (std::size_t i = pos + 2; i < pos + 6; ++i) {
+        const int digit = HexValue(text[i]);
+        if (digit < 0) {
+            return -1;
+        }
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+// A "\u" escape of a lone surrogate is valid JSON but has no character; it reads as "?",
+// which is what such a unit turns into on the way out to GbkText anyway.
+std::string ReplaceLoneSurrogates(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    bool inString = false;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const char c = text[pos];
+        if (!inString) {
+            inString = c == '"';
+            out += c;
+            ++pos;
+            continue;
+        }
+        if (c == '"') {
+            inString = false;
+        } else if (c == '\\' && pos + 1 < text.size()) {
+            const long unit = EscapedUnit(text, pos);
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                const long low = EscapedUnit(text, pos + 6);
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    out.append(text.substr(pos, 12));
+                    pos += 12;
+                } else {
+                    out += '?';
+                    pos += 6;
+                }
+                continue;
+            }
+            if (unit >= 0xDC00 && unit <= 0xDFFF) {
+                out += '?';
+                pos += 6;
+                continue;
+            }
+            out.append(text.substr(pos, 2)); // keeps an escaped quote from ending the string
+            pos += 2;
+            continue;
+        }
+        out += c;
+        ++pos;
+    }
+    return out;
+}
+
+// Builds the tree from the parser's events. Repeated names are found through a map for
+// large objects, so that reading stays linear in the size of the text.
+class TreeBuilder
+{
+public:
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+
+    bool null() { return Place(Json(nullptr)) != nullptr; }
+    bool boolean(bool value) { return Place(Json(value)) != nullptr; }
+    bool number_integer(number_integer_t value)
+    {
+        return Place(Json(static_cast<double>(value))) != nullptr;
+    }
+    bool number_unsigned(number_unsigned_t value)
+    {
+        return Place(Json(static_cast<double>(value))) != nullptr;
+    }
+    bool number_float(number_float_t value, const string_t&)
+    {
+        return Place(Json(value)) != nullptr;
+    }
+    bool string(string_t& value) { return Place(Json(std::move(value))) != nullptr; }
+    bool binary(binary_t&) { return false; }
+    bool start_object(std::size_t) { return Open(Json::object()); }
+    bool key(string_t& name)
+    {
+        m_key = std::move(name);
+        return true;
+    }
+    bool end_object() { return Close(); }
+    bool start_array(std::size_t) { return Open(Json::array()); }
+    bool end_array() { return Close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&)
+    {
+        return false;
+    }
+
+    Json& Root() { return m_root; }
+
+private:
+    struct Frame
+    {
+        Json* value;
+        std::unordered_map<std::string, std::size_t> index; // filled once the object is large
+    };
+
+    bool Open(Json&& container)
+    {
+        if (m_stack.size() >= kMaxDepth) {
+            return false;
+        }
+        Json* placed = Place(std::move(container));
+        if (placed == nullptr) {
+            return false;
+        }
+        m_stack.push_back(Frame{placed, {}});
+        return true;
+    }
+
+    bool Close()
+    {
+        m_stack.pop_back();
+        return true;
+    }
+
+    Json* Place(Json&& value)
+    {
+        if (m_stack.empty()) {
+            m_root = std::move(value);
+            return &m_root;
+        }
+        Frame& frame = m_stack.back();
+        if (frame.value->is_array()) {
+            auto& elements = frame.value->get_ref<Json::array_t&>();
+            elements.push_back(std::move(value));
+            return &elements.back();
+        }
+        auto& members = frame.value->get_ref<Json::object_t&>();
+        if (members.size() < kDirectSearchLimit) {
+            for (auto& member : members) {
+                if (member.first == m_key) {
+                    member.second = std::move(value);
+                    return &member.second;
+                }
+            }
+        } else {
+            if (frame.index.empty()) {
+                std::size_t position = 0;
+                for (const auto& member : members) {
+                    frame.index.emplace(member.first, position++);
+                }
+            }
+            const auto found = frame.index.find(m_key);
+            if (found != frame.index.end()) {
+                auto& member = *(members.begin() + static_cast<std::ptrdiff_t>(found->second));
+                member.second = std::move(value);
+                return &member.second;
+            }
+            frame.index.emplace(m_key, members.size());
+        }
+        members.emplace_back(std::move(m_key), std::move(value));
+        return &members.back().second;
+    }
+
+    Json m_root;
+    std::vector<Frame> m_stack;
+    std::string m_key;
+};
+
+} // namespace
+
+std::optional<Json> ReadJsonText(std::string_view utf8)
+{
+    std::string replaced;
+    if (utf8.find("\\u") != std::string_view::npos) {
+        replaced = ReplaceLoneSurrogates(utf8);
+        utf8 = replaced;
+    }
+    try {
+        TreeBuilder builder;
+        if (!Json::sax_parse(utf8.begin(), utf8.end(), &builder)) {
+            return std::nullopt;
+        }
+        return std::move(builder.Root());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace chenglan
