@@ -1,5 +1,7 @@
 #include "platform/files/files.h"
 
+#include "platform/files/file_handle.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <random>
@@ -9,33 +11,6 @@
 
 namespace chenglan {
 namespace {
-
-// Closes the descriptor it owns.
-class FileHandle
-{
-public:
-    explicit FileHandle(int fd) : m_fd(fd) {}
-    ~FileHandle()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-
-    int Get() const { return m_fd; }
-    bool IsOpen() const { return m_fd >= 0; }
-    // Closes now and reports whether the close (the last chance of a write error) succeeded.
-    bool Close()
-    {
-        int fd = m_fd;
-        m_fd = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
 
 std::string_view DirectoryPart(std::string_view path)
 {

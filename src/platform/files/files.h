@@ -12,8 +12,8 @@ namespace chenglan {
 inline constexpr int FileAttributeReadOnly = 1;
 inline constexpr int FileAttributeHidden = 2;
 
-// The directory of the running program, without a trailing "/" (empty for the root
-// directory, so that GetRunDirectory() + "/name" is always a path); empty when unknown.
+// The directory of the running program, without a trailing "/"; empty when it cannot be told
+// (a program directly in "/" counts as that too, so a non-empty result + "/name" is a path).
 std::string GetRunDirectory();
 
 // True when anything of that name exists: a file, a directory, or a dangling symbolic link.
