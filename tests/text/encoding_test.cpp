@@ -145,6 +145,7 @@ TEST(TextToWide, ConvertsTable)
         {"empty", "", 65001, Hex({})},
         {"empty gbk", "", 936, Hex({})},
         {"unknown code page", "A", 123456, Hex({})},
+        {"other code page by number", Str({0xE9}), 1252, Hex({0xE9, 0x00, 0x00, 0x00})},
     };
     for (const Row& row : table) {
         SCOPED_TRACE(row.name);
@@ -176,6 +177,8 @@ TEST(WideToText, ConvertsTable)
         {"empty", Hex({}), 0, ""},
         {"only the terminator", Hex({0x00, 0x00}), 65001, ""},
         {"unknown code page", Hex({0x41, 0x00, 0x00, 0x00}), 123456, ""},
+        {"character the target lacks is ?", Hex({0x60, 0x4F, 0xE9, 0x00, 0x00, 0x00}), 1252,
+         Str({'?', 0xE9})},
     };
     for (const Row& row : table) {
         SCOPED_TRACE(row.name);

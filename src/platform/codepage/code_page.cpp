@@ -47,6 +47,15 @@ std::string CutAtZeroByte(std::string text)
 // U+FFFD in the target charset, "?" where the target has none.
 std::string ReplacementIn(const std::string& charset)
 {
+    if (charset == "GB18030") {
+        return "\x84\x31\xA4\x37";
+    }
+    if (charset == "UTF-8") {
+        return std::string(kReplacementUtf8);
+    }
+    if (charset == kUtf16) {
+        return "\xFD\xFF";
+    }
     IconvConverter converter("UTF-8", charset.c_str());
     std::string replacement = converter.Convert(kReplacementUtf8, "", 1);
     return replacement.empty() ? std::string("?") : replacement;
