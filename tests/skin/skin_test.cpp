@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/stat.h>
+#include <thread>
 
 namespace chenglan {
 namespace {
@@ -208,6 +209,19 @@ TEST_F(SkinTest, NumbersOutsideTheRangeHandOverNoSkin)
         EXPECT_TRUE(setup.IsLibraryLoaded());
         EXPECT_TRUE(App().styleSheet().isEmpty()) << "no skin handed over takes the skin off";
     }
+}
+
+TEST_F(SkinTest, TheModuleRestylesOnlyFromTheApplicationsThread)
+{
+    SkinSetup setup(m_dir.Path());
+    setup.EnsureSkinLibraryFile();
+    std::thread worker([&setup] {
+        setup.ApplyEmbeddedSkin(9);
+        setup.EnableSkinAero();
+    });
+    worker.join();
+    EXPECT_TRUE(setup.IsLibraryLoaded());
+    EXPECT_TRUE(App().styleSheet().isEmpty());
 }
 
 TEST_F(SkinTest, SkinNineIsApplied)
