@@ -1,12 +1,6 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "robot/program.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("澄岚微信智能机器人1.0"));
-    window.setFixedSize(850, 661);
-    window.show();
-    return app.exec();
+    return chenglan::ProgramStart(argc, argv);
 }

@@ -1,0 +1,436 @@
+#include "platform/gui/runtime.h"
+
+#include "platform/gui/gbk_qstring.h"
+#include "platform/gui/list_view.h"
+#include "platform/gui/message_box.h"
+#include "platform/gui/stop_token_scope.h"
+#include "platform/gui/unit_properties.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QTableWidget>
+#include <QThread>
+#include <QWidget>
+
+namespace chenglan::gui {
+
+namespace {
+
+QString FromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QStringList ToQStringList(const TextArray& cells)
+{
+    QStringList list;
+    list.reserve(static_cast<qsizetype>(cells.size()));
+    for (const GbkText& cell : cells) {
+        list.append(ToQString(cell));
+    }
+    return list;
+}
+
+} // namespace
+
+Runtime::Runtime(int& argc, char** argv)
+{
+    if (QApplication::instance() == nullptr) {
+        m_ownApplication = std::make_unique<QApplication>(argc, argv);
+    }
+    // The loop ends when no loaded window is left, not when the last one is merely hidden.
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+Runtime::~Runtime()
+{
+    BeginShutdown();
+    for (auto& [name, window] : m_windows) {
+        delete window.data();
+    }
+    m_windows.clear();
+}
+
+void Runtime::RegisterWindow(std::string_view name, WindowFactory factory,
+                             std::function<void()> created)
+{
+    m_templates[FromUtf8(name)] = WindowTemplate{std::move(factory), std::move(created)};
+}
+
+void Runtime::AddExitCallback(std::function<void()> callback)
+{
+    m_exitCallbacks.push_back(std::move(callback));
+}
+
+bool Runtime::LoadStartWindow(std::string_view name)
+{
+    return LoadWindow(name);
+}
+
+bool Runtime::LoadWindow(std::string_view name, std::string_view owner, bool modal)
+{
+    QString key = FromUtf8(name);
+    if (QWidget* loaded = FindWindow(name)) {
+        if (loaded->isMinimized()) {
+            loaded->showNormal();
+        } else {
+            loaded->raise();
+            loaded->activateWindow();
+        }
+        return true;
+    }
+    auto found = m_templates.find(key);
+    if (found == m_templates.end() || IsShuttingDown()) {
+        return false;
+    }
+    const WindowTemplate& windowTemplate = found->second;
+    QWidget* ownerWindow = owner.empty() ? nullptr : FindWindow(owner);
+    QWidget* window = windowTemplate.factory(ownerWindow);
+    if (window == nullptr) {
+        return false;
+    }
+    window->setObjectName(key);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    m_windows[key] = window;
+    connect(window, &QObject::destroyed, this, [this] { WindowGone(); });
+    if (modal) {
+        window->setWindowModality(Qt::ApplicationModal);
+    }
+    if (windowTemplate.created) {
+        windowTemplate.created();
+    }
+    if (FindWindow(name) != window) {
+        return false; // the Created handler closed it
+    }
+    CentreOnScreen(window);
+    window->show();
+    return true;
+}
+
+void Runtime::WindowGone()
+{
+    for (auto it = m_windows.begin(); it != m_windows.end();) {
+        it = it->second.isNull() ? m_windows.erase(it) : std::next(it);
+    }
+    if (m_windows.empty()) {
+        BeginShutdown();
+        QCoreApplication::quit();
+    }
+}
+
+int Runtime::RunMessageLoop()
+{
+    if (!m_windows.empty()) {
+        QApplication::exec();
+    }
+    BeginShutdown();
+    std::vector<std::function<void()>> callbacks = std::move(m_exitCallbacks);
+    m_exitCallbacks.clear();
+    for (auto& callback : callbacks) {
+        callback();
+    }
+    return 0;
+}
+
+void Runtime::ShowPopupMenu(std::string_view window, std::string_view menu)
+{
+    QWidget* owner = FindWindow(window);
+    if (owner == nullptr) {
+        return;
+    }
+    if (auto* popup = owner->findChild<QMenu*>(FromUtf8(menu))) {
+        popup->popup(QCursor::pos() + QPoint(3, 3));
+    }
+}
+
+QWidget* Runtime::FindWindow(std::string_view name) const
+{
+    auto it = m_windows.find(FromUtf8(name));
+    return it != m_windows.end() ? it->second.data() : nullptr;
+}
+
+QWidget* Runtime::FindControl(const Unit& unit) const
+{
+    return Resolve(NamesOf(unit));
+}
+
+bool Runtime::IsUiThread() const
+{
+    return QThread::currentThread() == thread();
+}
+
+void Runtime::BeginShutdown()
+{
+    {
+        std::lock_guard lock(m_waitMutex);
+        m_shuttingDown = true;
+    }
+    m_waitDone.notify_all();
+}
+
+Runtime::Names Runtime::NamesOf(const Unit& unit)
+{
+    return Names{FromUtf8(unit.window), FromUtf8(unit.control)};
+}
+
+QWidget* Runtime::Resolve(const Names& names) const
+{
+    auto it = m_windows.find(names.window);
+    if (it == m_windows.end() || it->second.isNull()) {
+        return nullptr;
+    }
+    QWidget* window = it->second.data();
+    if (names.control.isEmpty()) {
+        return window;
+    }
+    return window->findChild<QWidget*>(names.control);
+}
+
+void Runtime::PostJob(std::function<void()> job)
+{
+    if (IsUiThread()) {
+        job();
+        return;
+    }
+    if (IsShuttingDown() || CurrentStopToken().stop_requested()) {
+        return;
+    }
+    // Tied to this object: a job still queued when the runtime goes is dropped.
+    QMetaObject::invokeMethod(this, std::move(job), Qt::QueuedConnection);
+}
+
+bool Runtime::Await(std::function<void(Completion)> start)
+{
+    std::stop_token stop = CurrentStopToken();
+    if (IsShuttingDown() || stop.stop_requested()) {
+        return false;
+    }
+    auto done = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        this,
+        [this, done, start = std::move(start)] {
+            start([this, done] {
+                {
+                    std::lock_guard lock(m_waitMutex);
+                    *done = true;
+                }
+                m_waitDone.notify_all();
+            });
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(m_waitMutex);
+    m_waitDone.wait(lock, stop, [&] { return *done || m_shuttingDown.load(); });
+    return *done;
+}
+
+bool Runtime::GetVisible(const Unit& unit)
+{
+    return Read(
+        unit, [](QWidget* widget) { return !widget->isHidden(); }, false);
+}
+
+void Runtime::SetVisible(const Unit& unit, bool visible)
+{
+    Post(unit, [visible](QWidget* widget) { widget->setVisible(visible); });
+}
+
+int Runtime::GetPlacement(std::string_view window)
+{
+    return Read(
+        Unit{window, {}}, [](QWidget* widget) { return PlacementOf(widget); },
+        static_cast<int>(Placement::Normal));
+}
+
+void Runtime::SetPlacement(std::string_view window, int placement)
+{
+    Post(Unit{window, {}}, [placement](QWidget* widget) { SetPlacementOf(widget, placement); });
+}
+
+GbkText Runtime::GetCaption(const Unit& unit)
+{
+    return Read(
+        unit, [](QWidget* widget) { return ToGbkText(CaptionOf(widget)); }, GbkText());
+}
+
+void Runtime::SetCaption(const Unit& unit, GbkText caption)
+{
+    Post(unit, [caption = std::move(caption)](QWidget* widget) {
+        SetCaptionOf(widget, ToQString(caption));
+    });
+}
+
+GbkText Runtime::GetContent(const Unit& unit)
+{
+    return Read(
+        unit, [](QWidget* widget) { return ToGbkText(ContentOf(widget)); }, GbkText());
+}
+
+void Runtime::SetContent(const Unit& unit, GbkText content)
+{
+    Post(unit, [content = std::move(content)](QWidget* widget) {
+        SetContentOf(widget, ToQString(content));
+    });
+}
+
+Bytes Runtime::GetPicture(const Unit& unit)
+{
+    return Read(
+        unit, [](QWidget* widget) { return PictureOf(widget); }, Bytes());
+}
+
+void Runtime::SetPicture(const Unit& unit, Bytes image)
+{
+    Post(unit, [image = std::move(image)](QWidget* widget) { SetPictureOf(widget, image); });
+}
+
+void Runtime::EditBoxAppendText(const Unit& unit, GbkText text)
+{
+    Post(unit,
+         [text = std::move(text)](QWidget* widget) { AppendToEditBox(widget, ToQString(text)); });
+}
+
+int Runtime::ListViewGetItemCount(const Unit& list)
+{
+    return Read(
+        list,
+        [](QWidget* widget) {
+            QTableWidget* table = ListView::From(widget);
+            return table != nullptr ? ListView::RowCount(table) : 0;
+        },
+        0);
+}
+
+int Runtime::ListViewGetStateImage(const Unit& list, int row)
+{
+    return Read(
+        list,
+        [row](QWidget* widget) {
+            QTableWidget* table = ListView::From(widget);
+            return table != nullptr ? ListView::State(table, row) : kRowNoCheckState;
+        },
+        kRowNoCheckState);
+}
+
+void Runtime::ListViewSetStateImage(const Unit& list, int row, int state)
+{
+    Post(list, [row, state](QWidget* widget) {
+        if (QTableWidget* table = ListView::From(widget)) {
+            ListView::SetState(table, row, state);
+        }
+    });
+}
+
+int Runtime::ListViewInsertItem(const Unit& list)
+{
+    return Read(
+        list,
+        [](QWidget* widget) {
+            QTableWidget* table = ListView::From(widget);
+            return table != nullptr ? ListView::AppendRow(table) : -1;
+        },
+        -1);
+}
+
+void Runtime::ListViewInsertRows(const Unit& list, std::vector<TextArray> rows)
+{
+    Post(list, [rows = std::move(rows)](QWidget* widget) {
+        QTableWidget* table = ListView::From(widget);
+        if (table == nullptr) {
+            return;
+        }
+        std::vector<QStringList> converted;
+        converted.reserve(rows.size());
+        for (const TextArray& row : rows) {
+            converted.push_back(ToQStringList(row));
+        }
+        ListView::AppendRows(table, converted);
+    });
+}
+
+GbkText Runtime::ListViewGetItemText(const Unit& list, int row, int column)
+{
+    return Read(
+        list,
+        [row, column](QWidget* widget) {
+            QTableWidget* table = ListView::From(widget);
+            return table != nullptr ? ToGbkText(ListView::Text(table, row, column)) : GbkText();
+        },
+        GbkText());
+}
+
+void Runtime::ListViewSetItemText(const Unit& list, int row, int column, GbkText text)
+{
+    Post(list, [row, column, text = std::move(text)](QWidget* widget) {
+        if (QTableWidget* table = ListView::From(widget)) {
+            ListView::SetText(table, row, column, ToQString(text));
+        }
+    });
+}
+
+void Runtime::ListViewDeleteAllItems(const Unit& list)
+{
+    Post(list, [](QWidget* widget) {
+        if (QTableWidget* table = ListView::From(widget)) {
+            ListView::Clear(table);
+        }
+    });
+}
+
+std::vector<ListRow> Runtime::ListViewGetRows(const Unit& list)
+{
+    return Read(
+        list,
+        [](QWidget* widget) {
+            std::vector<ListRow> rows;
+            QTableWidget* table = ListView::From(widget);
+            if (table == nullptr) {
+                return rows;
+            }
+            int count = ListView::RowCount(table);
+            rows.reserve(static_cast<std::size_t>(count));
+            for (int row = 0; row < count; ++row) {
+                ListRow copy;
+                copy.state = ListView::State(table, row);
+                for (int column = 0; column < table->columnCount(); ++column) {
+                    copy.cells.push_back(ToGbkText(ListView::Text(table, row, column)));
+                }
+                rows.push_back(std::move(copy));
+            }
+            return rows;
+        },
+        std::vector<ListRow>());
+}
+
+int Runtime::ShowMessageBox(const GbkText& content, int flags, std::optional<GbkText> title,
+                            std::string_view owner)
+{
+    QString text = ToQString(content);
+    QString caption = title.has_value() ? ToQString(*title) : DefaultMessageBoxTitle();
+    Names ownerNames{FromUtf8(owner), {}};
+    auto result = std::make_shared<int>(0);
+    auto open = [this, text, flags, caption, ownerNames, result](Completion complete) {
+        QWidget* ownerWindow = ownerNames.window.isEmpty() ? nullptr : Resolve(ownerNames);
+        OpenMessageBox(ownerWindow, text, flags, caption,
+                       [result, complete = std::move(complete)](int pressed) {
+                           *result = pressed;
+                           complete();
+                       });
+    };
+    if (!IsUiThread()) {
+        return Await(open) ? *result : 0;
+    }
+    // On the UI thread the caller waits in a local loop, as a modal box makes it.
+    QEventLoop loop;
+    bool closed = false;
+    open([&] {
+        closed = true;
+        loop.quit();
+    });
+    if (!closed) {
+        loop.exec();
+    }
+    return *result;
+}
+
+} // namespace chenglan::gui

@@ -1,0 +1,24 @@
+#include "robot/program.h"
+
+#include "robot/controls.h"
+#include "robot/robot.h"
+
+namespace chenglan {
+
+int ProgramStart(int argc, char** argv)
+{
+    Robot robot(argc, argv, ReadSettingsFromEnvironment());
+    gui::Runtime& gui = robot.Gui();
+    // Workers go before the record they read.
+    gui.AddExitCallback([&robot] { robot.Workers().StopAllAndJoin(); });
+    gui.AddExitCallback([&robot] { FreeSessionState(robot); });
+    gui.LoadStartWindow(controls::kMainWindow);
+    return gui.RunMessageLoop();
+}
+
+void FreeSessionState(Robot& robot)
+{
+    robot.Session().Clear();
+}
+
+} // namespace chenglan

@@ -1,0 +1,27 @@
+#include "robot/robot.h"
+
+#include "robot/flows.h"
+#include "robot/windows.h"
+
+#include <utility>
+
+namespace chenglan {
+
+Robot::Robot(int& argc, char** argv, Settings settings)
+    : m_settings(std::move(settings)), m_gui(argc, argv)
+{
+    RegisterWindows(*this);
+}
+
+Robot::~Robot()
+{
+    m_gui.BeginShutdown();
+    m_workers.StopAllAndJoin();
+}
+
+bool Robot::StartLoginWorker()
+{
+    return m_workers.StartLoginWorker([this](std::stop_token stop) { StartQrLogin(*this, stop); });
+}
+
+} // namespace chenglan

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/gui/runtime.h"
+#include "robot/session_state.h"
+#include "robot/settings.h"
+#include "robot/workers.h"
+
+namespace chenglan {
+
+// The running program: GUI runtime with both windows, settings, the session record and the
+// workers. Made once by ProgramStart and handed by reference to every handler and flow.
+// Members go in reverse order: workers are stopped and joined before the session record and
+// the windows are released.
+class Robot
+{
+public:
+    // Starts the runtime (and the application object unless one exists) and registers the
+    // two windows; nothing is shown yet.
+    Robot(int& argc, char** argv, Settings settings);
+    ~Robot();
+    Robot(const Robot&) = delete;
+    Robot& operator=(const Robot&) = delete;
+
+    gui::Runtime& Gui() { return m_gui; }
+    const Settings& Config() const { return m_settings; }
+    SessionState& Session() { return m_session; }
+    WorkerSet& Workers() { return m_workers; }
+
+    // A new login worker running StartQrLogin; retires the one before (any thread).
+    bool StartLoginWorker();
+
+private:
+    Settings m_settings;
+    gui::Runtime m_gui;
+    SessionState m_session;
+    WorkerSet m_workers;
+};
+
+} // namespace chenglan

@@ -1,0 +1,110 @@
+#include "robot/workers.h"
+
+#include "platform/gui/stop_token_scope.h"
+
+#include <atomic>
+#include <utility>
+#include <vector>
+
+namespace chenglan {
+
+WorkerSet::~WorkerSet()
+{
+    StopAllAndJoin();
+}
+
+bool WorkerSet::StartLoginWorker(Body body)
+{
+    return Start(std::move(body), true);
+}
+
+bool WorkerSet::StartSendWorker(Body body)
+{
+    return Start(std::move(body), false);
+}
+
+bool WorkerSet::Start(Body body, bool login)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_closed) {
+        return false;
+    }
+    ReapFinished();
+    if (login && m_loginWorker != nullptr) {
+        m_loginWorker->request_stop();
+    }
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    Worker& worker = m_workers.emplace_back();
+    worker.finished = finished;
+    worker.thread = std::jthread([body = std::move(body), finished](std::stop_token stop) {
+        {
+            gui::StopTokenScope scope(stop);
+            body(stop);
+        }
+        finished->store(true);
+    });
+    if (login) {
+        m_loginWorker = &worker.thread;
+    }
+    return true;
+}
+
+void WorkerSet::ReapFinished()
+{
+    std::thread::id self = std::this_thread::get_id();
+    for (auto it = m_workers.begin(); it != m_workers.end();) {
+        if (!it->finished->load() || it->thread.get_id() == self) {
+            ++it;
+            continue;
+        }
+        // Its body has returned: the join only waits for the thread's last instructions.
+        it->thread.join();
+        if (m_loginWorker == &it->thread) {
+            m_loginWorker = nullptr;
+        }
+        it = m_workers.erase(it);
+    }
+}
+
+void WorkerSet::StopLoginWorker()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_loginWorker != nullptr) {
+        m_loginWorker->request_stop();
+    }
+}
+
+void WorkerSet::StopAllAndJoin()
+{
+    std::list<Worker> workers;
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        m_loginWorker = nullptr;
+        for (Worker& worker : m_workers) {
+            worker.thread.request_stop();
+        }
+        workers.splice(workers.end(), m_workers);
+    }
+    std::thread::id self = std::this_thread::get_id();
+    for (Worker& worker : workers) {
+        if (worker.thread.get_id() == self) {
+            // A worker ending the program cannot join itself: leave it running to its end.
+            worker.thread.detach();
+        } else if (worker.thread.joinable()) {
+            worker.thread.join();
+        }
+    }
+}
+
+std::size_t WorkerSet::RunningCount() const
+{
+    std::lock_guard lock(m_mutex);
+    std::size_t running = 0;
+    for (const Worker& worker : m_workers) {
+        running += worker.finished->load() ? 0 : 1;
+    }
+    return running;
+}
+
+} // namespace chenglan
