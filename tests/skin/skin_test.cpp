@@ -400,6 +400,46 @@ private:
     }
 };
 
+// Status labels bold red at their own size, captions and cells readable.
+void ExpectLegible()
+{
+    SampleWindow sample;
+    ASSERT_FALSE(sample.m_image.isNull());
+    EXPECT_TRUE(HasRedPixel(sample.Part(sample.m_paletteLabel))) << "palette status label";
+    EXPECT_TRUE(HasRedPixel(sample.Part(sample.m_sheetLabel))) << "style sheet status label";
+    EXPECT_EQ(sample.m_paletteLabel->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_EQ(sample.m_paletteLabel->font().pixelSize(), 14) << "the skin keeps its size";
+    EXPECT_TRUE(sample.m_paletteLabel->font().bold());
+
+    QTreeWidget* list = sample.m_list;
+    QHeaderView* header = list->header();
+    QRect headerArea = QRect(header->mapTo(&sample.m_window, QPoint(0, 0)),
+                             QSize(header->sectionSize(0) - 2, header->height()))
+                           .adjusted(0, 1, 0, -2);
+    QRect plainRow = list->visualItemRect(list->topLevelItem(0));
+    QRect selectedRow = list->visualItemRect(list->topLevelItem(1));
+    QPoint viewport = list->viewport()->mapTo(&sample.m_window, QPoint(0, 0));
+    struct Row
+    {
+        const char* what;
+        QRect area;
+        double least;
+    };
+    for (const Row& row :
+         {Row{"plain label", sample.Area(sample.m_plainLabel), 7.0},
+          Row{"status label", sample.Area(sample.m_paletteLabel), 3.0},
+          Row{"button caption", sample.Area(sample.m_button).adjusted(4, 4, -4, -4), 4.5},
+          Row{"header caption", headerArea, 4.5},
+          Row{"cell", plainRow.translated(viewport).adjusted(30, 0, 0, 0), 4.5},
+          Row{"selected cell", selectedRow.translated(viewport).adjusted(30, 0, 0, 0), 4.5}}) {
+        SCOPED_TRACE(row.what);
+        ASSERT_FALSE(row.area.isEmpty());
+        TextAndBackground seen = Inspect(sample.m_image, row.area);
+        EXPECT_GE(Contrast(seen.text, seen.background), row.least)
+            << seen.text.name().toStdString() << " on " << seen.background.name().toStdString();
+    }
+}
+
 TEST_F(SkinTest, EverySkinParsesAndKeepsCaptionsReadable)
 {
     SkinSetup setup(m_dir.Path());
@@ -407,39 +447,19 @@ TEST_F(SkinTest, EverySkinParsesAndKeepsCaptionsReadable)
         SCOPED_TRACE("skin " + std::to_string(number));
         setup.ApplyEmbeddedSkin(number);
         ASSERT_EQ(App().styleSheet(), SkinText(number));
+        ExpectLegible();
+    }
+}
 
-        SampleWindow sample;
-        ASSERT_FALSE(sample.m_image.isNull());
-        EXPECT_TRUE(HasRedPixel(sample.Part(sample.m_paletteLabel))) << "palette status label";
-        EXPECT_TRUE(HasRedPixel(sample.Part(sample.m_sheetLabel))) << "style sheet status label";
-        EXPECT_EQ(sample.m_paletteLabel->palette().color(QPalette::WindowText), QColor(255, 0, 0));
-
-        QTreeWidget* list = sample.m_list;
-        QHeaderView* header = list->header();
-        QRect headerArea = QRect(header->mapTo(&sample.m_window, QPoint(0, 0)),
-                                 QSize(header->sectionSize(0) - 2, header->height()))
-                               .adjusted(0, 1, 0, -2);
-        QRect plainRow = list->visualItemRect(list->topLevelItem(0));
-        QRect selectedRow = list->visualItemRect(list->topLevelItem(1));
-        QPoint viewport = list->viewport()->mapTo(&sample.m_window, QPoint(0, 0));
-        struct Row
-        {
-            const char* what;
-            QRect area;
-            double least;
-        };
-        for (const Row& row :
-             {Row{"plain label", sample.Area(sample.m_plainLabel), 7.0},
-              Row{"button caption", sample.Area(sample.m_button).adjusted(4, 4, -4, -4), 4.5},
-              Row{"header caption", headerArea, 4.5},
-              Row{"cell", plainRow.translated(viewport).adjusted(30, 0, 0, 0), 4.5},
-              Row{"selected cell", selectedRow.translated(viewport).adjusted(30, 0, 0, 0), 4.5}}) {
-            SCOPED_TRACE(row.what);
-            ASSERT_FALSE(row.area.isEmpty());
-            TextAndBackground seen = Inspect(sample.m_image, row.area);
-            EXPECT_GE(Contrast(seen.text, seen.background), row.least)
-                << seen.text.name().toStdString() << " on " << seen.background.name().toStdString();
-        }
+TEST_F(SkinTest, EverySkinStaysReadableUnderAero)
+{
+    SkinSetup setup(m_dir.Path());
+    setup.EnableSkinAero();
+    for (int number = 1; number <= SkinCount; ++number) {
+        SCOPED_TRACE("skin " + std::to_string(number));
+        setup.ApplyEmbeddedSkin(number);
+        ASSERT_TRUE(App().styleSheet().startsWith(SkinText(number)));
+        ExpectLegible();
     }
 }
 

@@ -36,16 +36,17 @@ QColor WindowColour(const QString& skin, const QApplication& app)
     return colour.isValid() ? colour : app.palette().color(QPalette::Window);
 }
 
-// Our Aero look: a soft sheen from the top of every window down into the skin's own colour.
+// Our Aero look: a soft sheen from the top of every window down into the skin's own colour,
+// never darker than the skin, so its captions keep their contrast.
 QString AeroLayer(const QColor& window)
 {
     QString sheet = QString::fromLatin1(
         "\nQMainWindow, QDialog, #%1 {\n"
-        "    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %2, stop:0.18 %3,"
-        " stop:0.55 %4, stop:1 %5);\n"
+        "    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %2, stop:0.2 %3,"
+        " stop:0.6 %4, stop:1 %4);\n"
         "}\n");
-    return sheet.arg(QString::fromUtf8("登陆窗口"), window.lighter(109).name(),
-                     window.lighter(104).name(), window.name(), window.darker(105).name());
+    return sheet.arg(QString::fromUtf8("登陆窗口"), window.lighter(110).name(),
+                     window.lighter(104).name(), window.name());
 }
 
 void Restyle(QApplication& app)
