@@ -4,6 +4,7 @@
 #include "documents/json_reader.h"
 #include "documents/json_text_form.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
