@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cctype>
+#include <csignal>
 #include <memory>
 #include <netinet/in.h>
 #include <openssl/err.h>
@@ -97,6 +98,8 @@ RawHttpServer::~RawHttpServer()
 
 void RawHttpServer::Listen()
 {
+    // A client that goes away mid-answer must not end the test process (TLS writes use write()).
+    ::signal(SIGPIPE, SIG_IGN);
     m_listenSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int on = 1;
     ::setsockopt(m_listenSocket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);

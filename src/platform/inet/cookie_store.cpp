@@ -1,0 +1,200 @@
+#include "platform/inet/cookie_store.h"
+
+#include "platform/inet/curl_share.h"
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <curl/curl.h>
+#include <memory>
+#include <vector>
+
+namespace chenglan {
+namespace {
+
+struct EasyDeleter
+{
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct ListDeleter
+{
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+struct UrlPlace
+{
+    std::string Host;
+    std::string Path;
+};
+
+std::string Lowered(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+std::string Trimmed(const std::string& text)
+{
+    std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        return {};
+    }
+    std::size_t last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+std::optional<UrlPlace> PlaceOf(const std::string& url)
+{
+    std::size_t scheme = url.find("://");
+    std::size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+    std::size_t end = url.find_first_of("/?#", start);
+    std::string authority =
+        url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string host = Lowered(authority.substr(0, authority.find(':')));
+    if (host.empty()) {
+        return std::nullopt;
+    }
+    std::string path = end == std::string::npos || url[end] != '/' ? "/" : url.substr(end);
+    path = path.substr(0, path.find_first_of("?#"));
+    return UrlPlace{host, path};
+}
+
+bool DomainCovers(const std::string& domain, bool tailMatch, const std::string& host)
+{
+    if (host == domain) {
+        return true;
+    }
+    return tailMatch && host.size() > domain.size() && host.ends_with(domain) &&
+           host[host.size() - domain.size() - 1] == '.';
+}
+
+bool PathCovers(const std::string& cookiePath, const std::string& path)
+{
+    if (cookiePath.empty() || cookiePath == "/" || path == cookiePath) {
+        return true;
+    }
+    return path.starts_with(cookiePath) &&
+           (cookiePath.back() == '/' || path[cookiePath.size()] == '/');
+}
+
+// An easy handle attached to the process-wide store.
+std::unique_ptr<CURL, EasyDeleter> StoreHandle()
+{
+    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    if (easy) {
+        curl_easy_setopt(easy.get(), CURLOPT_SHARE, CurlShare::System().Handle());
+    }
+    return easy;
+}
+
+std::vector<std::string> SplitAt(const std::string& text, char delimiter)
+{
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t at = text.find(delimiter, start);
+        pieces.push_back(
+            text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) {
+            return pieces;
+        }
+        start = at + 1;
+    }
+}
+
+} // namespace
+
+std::optional<std::string> InternetGetCookie(const std::string& url, bool includeHttpOnly)
+{
+    CurlShare::System();
+    std::optional<UrlPlace> place = PlaceOf(url);
+    auto easy = StoreHandle();
+    if (!place || !easy) {
+        return std::nullopt;
+    }
+    curl_slist* raw = nullptr;
+    if (curl_easy_getinfo(easy.get(), CURLINFO_COOKIELIST, &raw) != CURLE_OK) {
+        return std::nullopt;
+    }
+    std::unique_ptr<curl_slist, ListDeleter> list(raw);
+    const std::time_t now = std::time(nullptr);
+    std::string answer;
+    // Lines in libcurl's Netscape form: domain, tail match, path, secure, expiry, name, value.
+    for (curl_slist* item = list.get(); item; item = item->next) {
+        std::vector<std::string> fields = SplitAt(item->data, '\t');
+        if (fields.size() < 7) {
+            continue;
+        }
+        std::string domain = fields[0];
+        bool httpOnly = domain.starts_with("#HttpOnly_");
+        if (httpOnly) {
+            domain.erase(0, 10);
+        }
+        if (domain.starts_with(".")) {
+            domain.erase(0, 1);
+        }
+        long long expires = std::strtoll(fields[4].c_str(), nullptr, 10);
+        if ((httpOnly && !includeHttpOnly) || (expires != 0 && expires <= now) ||
+            !DomainCovers(Lowered(domain), fields[1] == "TRUE", place->Host) ||
+            !PathCovers(fields[2], place->Path)) {
+            continue;
+        }
+        answer += (answer.empty() ? "" : "; ") + fields[5] + "=" + fields[6];
+    }
+    if (answer.empty()) {
+        return std::nullopt;
+    }
+    return answer;
+}
+
+bool InternetSetCookie(const std::string& url, const std::string& name, const std::string& data)
+{
+    std::optional<UrlPlace> place = PlaceOf(url);
+    if (!place || Trimmed(name).empty()) {
+        return false;
+    }
+    std::vector<std::string> parts = SplitAt(data, ';');
+    std::string value = Trimmed(parts.front());
+    std::string domain = place->Host;
+    bool tailMatch = false;
+    std::string path = "/";
+    long long expires = 0;
+    bool secure = false;
+    bool httpOnly = false;
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        std::string attribute = Trimmed(parts[i]);
+        std::size_t equals = attribute.find('=');
+        std::string key = Lowered(Trimmed(attribute.substr(0, equals)));
+        std::string argument =
+            equals == std::string::npos ? std::string() : Trimmed(attribute.substr(equals + 1));
+        if (key == "expires") {
+            time_t when = curl_getdate(argument.c_str(), nullptr);
+            expires = when <= 0 ? 1 : static_cast<long long>(when);
+        } else if (key == "domain" && !argument.empty()) {
+            std::string wanted = Lowered(argument);
+            if (wanted.starts_with(".")) {
+                wanted.erase(0, 1);
+            }
+            if (!DomainCovers(wanted, true, place->Host)) {
+                return false;
+            }
+            domain = wanted;
+            tailMatch = true;
+        } else if (key == "path" && argument.starts_with("/")) {
+            path = argument;
+        } else if (key == "secure") {
+            secure = true;
+        } else if (key == "httponly") {
+            httpOnly = true;
+        }
+    }
+    std::string line = (httpOnly ? "#HttpOnly_" : "") + std::string(tailMatch ? "." : "") + domain +
+                       "\t" + (tailMatch ? "TRUE" : "FALSE") + "\t" + path + "\t" +
+                       (secure ? "TRUE" : "FALSE") + "\t" + std::to_string(expires) + "\t" +
+                       Trimmed(name) + "\t" + value;
+    auto easy = StoreHandle();
+    return easy && curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, line.c_str()) == CURLE_OK;
+}
+
+} // namespace chenglan

@@ -1,0 +1,98 @@
+#include "web/url_parts.h"
+
+#include "text/text_helpers.h"
+
+namespace chenglan {
+namespace {
+
+GbkText HostByLabels(GbkText h, bool stripSubdomains)
+{
+    if (TextRight(h, 1) != "/") {
+        h += "/";
+    }
+    if (TextLeft(h, 8) == "https://") {
+        h = TextBetween(h, "https://", "/");
+    } else {
+        if (FindInText(h, "http://") == -1) {
+            h = "http://" + h;
+        }
+        h = TextBetween(h, "http://", "/");
+    }
+    if (stripSubdomains) {
+        TextArray labels = SplitText(h, ".");
+        if (labels.size() >= 2) {
+            h = labels[labels.size() - 2] + "." + labels.back();
+        }
+    }
+    return h;
+}
+
+// The last "." lying before position `before`, or -1 (and -1 stays -1).
+int DotBefore(const GbkText& h, int before)
+{
+    return before == -1 ? -1 : FindLastInText(h, ".", before);
+}
+
+GbkText HostByDots(GbkText h, bool stripSubdomains, int dotCount)
+{
+    h = ReplaceInText(h, "http://", "", true);
+    h = ReplaceInText(h, "https://", "", true);
+    int slash = FindInText(h, "/");
+    if (slash != -1) {
+        h = TextLeft(h, slash - 1);
+    }
+    const int length = TextLength(h);
+    int p = length;
+    for (int i = 0; i < dotCount; ++i) {
+        p = DotBefore(h, p);
+    }
+    const int q = DotBefore(h, p);
+    if (stripSubdomains) {
+        return TextRight(h, length - q);
+    }
+    if (q != -1) {
+        int r = DotBefore(h, q);
+        if (r != -1) {
+            h = TextRight(h, length - r);
+        }
+    }
+    return h;
+}
+
+} // namespace
+
+GbkText UrlGetHost(std::string_view url, bool stripSubdomains, bool keepPort,
+                   std::optional<int> dotCount)
+{
+    GbkText h = ToLowerCase(url);
+    h = dotCount ? HostByDots(h, stripSubdomains, *dotCount) : HostByLabels(h, stripSubdomains);
+    if (!keepPort) {
+        int colon = FindInText(h, ":");
+        if (colon != -1) {
+            h = TextLeft(h, colon - 1);
+        }
+    }
+    return h;
+}
+
+int UrlGetPort(std::string_view url)
+{
+    GbkText hostAndPort = UrlGetHost(url, false, true);
+    if (FindInText(hostAndPort, ":") != -1) {
+        return ToInt(TextAfterLastDelimiter(hostAndPort, ":"));
+    }
+    return ToLowerCase(TextLeft(url, 5)) == "https" ? 443 : 80;
+}
+
+GbkText UrlGetPath(std::string_view url)
+{
+    GbkText host = UrlGetHost(url);
+    int at = FindInText(url, host, 1, true);
+    int slash = FindInText(url, "/", at == -1 ? 1 : at);
+    if (slash == -1) {
+        return "/";
+    }
+    return GbkText(url.substr(static_cast<std::size_t>(slash - 1)));
+}
+
+} // namespace chenglan

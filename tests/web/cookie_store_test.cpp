@@ -1,0 +1,112 @@
+#include "platform/inet/cookie_store.h"
+#include "platform/inet/http_get_bytes.h"
+#include "platform/inet/wininet.h"
+#include "tests/web/web_server_fixture.h"
+#include "text/text_helpers.h"
+#include "web/cookie_jar.h"
+
+#include <algorithm>
+
+namespace chenglan {
+namespace {
+
+using CookieStoreTest = WebServerTest;
+
+std::vector<std::string> SortedItems(const GbkText& jar)
+{
+    TextArray items = SplitText(jar, "; ");
+    std::sort(items.begin(), items.end());
+    return items;
+}
+
+TEST_F(CookieStoreTest, StoreReadGivesHttpOnlyCookiesOnlyWhenAsked)
+{
+    HttpGetBytes("https://wx.test/http-only");
+    EXPECT_EQ(InternetGetCookie("http://wx.test", false).value_or(""), "p=4");
+    std::vector<std::string> all =
+        SortedItems(InternetGetCookie("http://wx.test", true).value_or(""));
+    EXPECT_EQ(all, (std::vector<std::string>{"h=3", "p=4"}));
+    EXPECT_EQ(InternetGetCookie("http://other.test", true), std::nullopt);
+    EXPECT_EQ(InternetGetCookie("http://", true), std::nullopt);
+}
+
+TEST_F(CookieStoreTest, GetBrowserCookiesPutsHttpOnlyItemsFirst)
+{
+    HttpGetBytes("https://wx.test/http-only");
+    EXPECT_EQ(GetBrowserCookies("wx.test"), "h=3; p=4");
+    EXPECT_EQ(GetBrowserCookies("wx.test", "P"), "P=4");
+    EXPECT_EQ(GetBrowserCookies("wx.test", "zz"), "");
+    EXPECT_EQ(GetBrowserCookies("nothing.test"), "");
+}
+
+TEST_F(CookieStoreTest, ClearExpiresHostAndDomainCookies)
+{
+    HttpGetBytes("https://sub.wx.test/domain-cookie");
+    EXPECT_EQ(SortedItems(GetBrowserCookies("sub.wx.test")),
+              (std::vector<std::string>{"d=5", "o=6"}));
+
+    ClearBrowserCookies("sub.wx.test");
+    EXPECT_EQ(GetBrowserCookies("sub.wx.test"), "");
+    HttpGetBytes("https://sub.wx.test/plain");
+    EXPECT_EQ(LastHead().find("Cookie:"), std::string::npos);
+}
+
+TEST_F(CookieStoreTest, ClearOfAnEmptyStoreChangesNothing)
+{
+    ClearBrowserCookies("wx.test");
+    EXPECT_EQ(GetBrowserCookies("wx.test"), "");
+}
+
+TEST_F(CookieStoreTest, AnswerOverThreeThousandBytesIsReadAndClearedWhole)
+{
+    HttpGetBytes("https://wx.test/many-cookies");
+    GbkText stored = GetBrowserCookies("wx.test");
+    EXPECT_GT(stored.size(), 3000u);
+    EXPECT_EQ(SplitText(stored, "; ").size(), 40u);
+
+    ClearBrowserCookies("wx.test");
+    EXPECT_EQ(GetBrowserCookies("wx.test"), "");
+}
+
+TEST_F(CookieStoreTest, WrittenCookiesAreSentAndExpiredOnesAreNot)
+{
+    EXPECT_TRUE(InternetSetCookie("http://wx.test", "s", "1; path=/"));
+    EXPECT_TRUE(
+        InternetSetCookie("http://wx.test", "e", "2; expires=Fri, 1-Jan-1999 1:1:1 GMT; path=/;"));
+    EXPECT_FALSE(InternetSetCookie("http://wx.test", "f", "3; domain=other.test"));
+    EXPECT_FALSE(InternetSetCookie("http://wx.test", "", "3"));
+    EXPECT_EQ(GetBrowserCookies("wx.test"), "s=1");
+    HttpGetBytes("https://wx.test/plain");
+    EXPECT_NE(LastHead().find("\r\nCookie: s=1\r\n"), std::string::npos);
+}
+
+TEST(InternetSessionProxy, TheProxyTextAsThePlatformReadsIt)
+{
+    struct Row
+    {
+        const char* name;
+        const char* proxy;
+        const char* forHttp;
+        const char* forHttps;
+    };
+    const Row cases[] = {
+        {"every_scheme", "h:1", "h:1", "h:1"},
+        {"http_only", "http=h:1", "h:1", ""},
+        {"both_named", "http=h:1 https=s:2", "h:1", "s:2"},
+        {"named_and_default", "https=s:2;h:1", "h:1", "s:2"},
+    };
+    for (const Row& row : cases) {
+        SCOPED_TRACE(row.name);
+        auto session = InternetSession::Open("A", INTERNET_OPEN_TYPE_PROXY, row.proxy, "");
+        ASSERT_NE(session, nullptr);
+        EXPECT_EQ(session->ProxyFor("http"), row.forHttp);
+        EXPECT_EQ(session->ProxyFor("https"), row.forHttps);
+    }
+    EXPECT_EQ(InternetSession::Open("A", INTERNET_OPEN_TYPE_DIRECT, "", "")->ProxyFor("http"), "");
+    EXPECT_EQ(InternetSession::Open("A", INTERNET_OPEN_TYPE_PRECONFIG, "", "")->ProxyFor("http"),
+              std::nullopt);
+    EXPECT_EQ(InternetSession::Open("A", INTERNET_OPEN_TYPE_PROXY, "", ""), nullptr);
+}
+
+} // namespace
+} // namespace chenglan

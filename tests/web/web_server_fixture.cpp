@@ -1,0 +1,121 @@
+#include "tests/web/web_server_fixture.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace chenglan {
+
+std::string WebServerTest::Response(const std::string& statusLine, const std::string& headerLines,
+                                    const std::string& body, bool headRequest)
+{
+    return statusLine + "\r\n" + headerLines + "Content-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + (headRequest ? std::string() : body);
+}
+
+std::string WebServerTest::Respond(const std::string& request)
+{
+    std::string line = request.substr(0, request.find("\r\n"));
+    std::string target = line.substr(line.find(' ') + 1);
+    target = target.substr(0, target.find(' '));
+    if (target.starts_with("http://")) { // a proxy's view: the absolute form
+        target = target.substr(target.find('/', 7));
+    }
+    const bool head = line.starts_with("HEAD ");
+    if (target == "/never") {
+        return std::string();
+    }
+    if (target == "/cookies") {
+        return Response("HTTP/1.1 200 OK", "set-cookie: a=1; path=/\r\nSet-Cookie: b=2\r\n",
+                        "cookies", head);
+    }
+    if (target == "/http-only") {
+        return Response("HTTP/1.1 200 OK",
+                        "Set-Cookie: h=3; path=/; HttpOnly\r\nSet-Cookie: p=4; path=/\r\n", "x",
+                        head);
+    }
+    if (target == "/domain-cookie") {
+        return Response("HTTP/1.1 200 OK",
+                        "Set-Cookie: d=5; Domain=wx.test; path=/\r\nSet-Cookie: o=6; path=/\r\n",
+                        "x", head);
+    }
+    if (target == "/many-cookies") {
+        std::string lines;
+        for (int i = 0; i < 40; ++i) {
+            lines += "Set-Cookie: c" + std::to_string(i) + "=" +
+                     std::string(90, static_cast<char>('a' + i % 26)) + "; path=/\r\n";
+        }
+        return Response("HTTP/1.1 200 OK", lines, "many", head);
+    }
+    if (target == "/big-headers") {
+        std::string lines;
+        for (int i = 0; i < 60; ++i) {
+            lines += "X-Filler-" + std::to_string(i) + ": " + std::string(100, 'f') + "\r\n";
+        }
+        lines += "Set-Cookie: big=1; path=/\r\n";
+        return Response("HTTP/1.1 200 OK", lines, "big", head);
+    }
+    if (target == "/redirect") {
+        return Response("HTTP/1.1 302 Found", "Location: /plain\r\nSet-Cookie: r=1\r\n", "moved",
+                        head);
+    }
+    if (target == "/echo") {
+        return Response("HTTP/1.1 200 OK", "", RawHttpServer::BodyOf(request), head);
+    }
+    if (target == "/error") {
+        return Response("HTTP/1.1 500 Internal Server Error", "", "err", head);
+    }
+    return Response("HTTP/1.1 200 OK", "Content-Type: text/plain\r\n", "hello", head);
+}
+
+void WebServerTest::SetUp()
+{
+    m_certificates = MakeTestCertificates(m_directory.Path(), {"wx.test", "sub.wx.test"});
+    m_https = std::make_unique<RawHttpServer>(&WebServerTest::Respond, m_certificates);
+    m_plain = std::make_unique<RawHttpServer>(&WebServerTest::Respond);
+    UseLocalServers(m_environment, m_certificates.CaFile.string(),
+                    {ConnectToLocal("wx.test", 443, m_https->Port()),
+                     ConnectToLocal("sub.wx.test", 443, m_https->Port()),
+                     ConnectToLocal("plain.test", 80, m_plain->Port())});
+    m_environment.Set("CHENGLAN_CONNECT_TIMEOUT_MS", "5000");
+    m_environment.Set("CHENGLAN_RECEIVE_TIMEOUT_MS", "1000");
+    m_environment.Unset("http_proxy");
+    m_environment.Unset("https_proxy");
+    m_environment.Unset("HTTPS_PROXY");
+    m_environment.Unset("ALL_PROXY");
+    m_environment.Unset("all_proxy");
+}
+
+void WebServerTest::TearDown()
+{
+    m_https.reset();
+    m_plain.reset();
+}
+
+std::string WebServerTest::LastHead() const
+{
+    std::vector<std::string> requests = Received();
+    return requests.empty() ? std::string() : RawHttpServer::HeadOf(requests.back());
+}
+
+std::string WebServerTest::LastBody() const
+{
+    std::vector<std::string> requests = Received();
+    return requests.empty() ? std::string() : RawHttpServer::BodyOf(requests.back());
+}
+
+int ClosedPort()
+{
+    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(probe);
+    return ntohs(address.sin_port);
+}
+
+} // namespace chenglan

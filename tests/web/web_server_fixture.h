@@ -1,0 +1,41 @@
+#pragma once
+
+#include "tests/support/raw_http_server.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/temp_directory.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+namespace chenglan {
+
+// A raw HTTPS server for https://wx.test and https://sub.wx.test and a raw plain server for
+// http://plain.test, both on 127.0.0.1, with the environment pointing the names at them and
+// short time-outs. One path per behaviour, see Respond().
+class WebServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The requests the HTTPS server received.
+    std::vector<std::string> Received() const { return m_https->Requests(); }
+    std::string LastHead() const;
+    std::string LastBody() const;
+
+    static std::string Respond(const std::string& request);
+    static std::string Response(const std::string& statusLine, const std::string& headerLines,
+                                const std::string& body, bool headRequest = false);
+
+    TempDirectory m_directory;
+    TestCertificateFiles m_certificates;
+    ScopedEnvironment m_environment;
+    std::unique_ptr<RawHttpServer> m_https;
+    std::unique_ptr<RawHttpServer> m_plain;
+};
+
+// A port on 127.0.0.1 where nothing listens.
+int ClosedPort();
+
+} // namespace chenglan
