@@ -1,0 +1,534 @@
+#include "sim/simulated_service.h"
+
+#include "sim/request_checks.h"
+#include "sim/service_state.h"
+#include "sim/tls/test_certificates.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+namespace chenglan::sim {
+
+namespace {
+
+using Handler = Answer (*)(SimulatedService::State&, const Call&);
+
+struct Route
+{
+    Endpoint endpoint;
+    const char* method;
+    const char* pattern;
+    Handler handler;
+};
+
+constexpr Route kRoutes[] = {
+    {Endpoint::JsLogin, "GET", "/jslogin", HandleJsLogin},
+    {Endpoint::QrCode, "GET", "/qrcode/.*", HandleQrCode},
+    {Endpoint::LoginPoll, "GET", "/cgi-bin/mmwebwx-bin/login", HandleLoginPoll},
+    {Endpoint::LoginPage, "GET", "/cgi-bin/mmwebwx-bin/webwxnewloginpage", HandleLoginPage},
+    {Endpoint::WebInit, "POST", "/cgi-bin/mmwebwx-bin/webwxinit", HandleWebInit},
+    {Endpoint::GetContact, "GET", "/cgi-bin/mmwebwx-bin/webwxgetcontact", HandleGetContact},
+    {Endpoint::SyncCheck, "GET", "/cgi-bin/mmwebwx-bin/synccheck", HandleSyncCheck},
+    {Endpoint::WebSync, "POST", "/cgi-bin/mmwebwx-bin/webwxsync", HandleWebSync},
+    {Endpoint::SendMsg, "POST", "/cgi-bin/mmwebwx-bin/webwxsendmsg", HandleSendMsg},
+    {Endpoint::Logout, "POST", "/cgi-bin/mmwebwx-bin/webwxlogout", HandleLogout},
+};
+
+std::string_view FaultName(Fault fault)
+{
+    switch (fault) {
+    case Fault::EmptyBody:
+        return "empty body";
+    case Fault::DropConnection:
+        return "dropped connection";
+    case Fault::Hang:
+        return "hang";
+    case Fault::HugeHeaders:
+        return "huge headers";
+    case Fault::InvalidUtf8:
+        return "invalid UTF-8";
+    }
+    return "";
+}
+
+// Puts bytes that are no UTF-8 at the start of the first user-visible text of the answer.
+void CorruptText(std::string& body)
+{
+    static const std::string bad = "\xC3\x28\xFF\xFE";
+    for (const char* marker : {"\"NickName\":\"", "\"Content\":\"", "<message>", "uuid = \""}) {
+        std::size_t at = body.find(marker);
+        if (at != std::string::npos) {
+            body.insert(at + std::string_view(marker).size(), bad);
+            return;
+        }
+    }
+    body += bad;
+}
+
+std::string AnswerForRecord(const Answer& answer)
+{
+    if (answer.content_type.rfind("image/", 0) == 0) {
+        return "(" + std::to_string(answer.body.size()) + " bytes of " + answer.content_type + ")";
+    }
+    return answer.body;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::filesystem::path MakeTemporaryDirectory()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "chenglan-sim-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot make a temporary directory");
+    }
+    return pattern;
+}
+
+} // namespace
+
+std::string_view EndpointName(Endpoint endpoint)
+{
+    switch (endpoint) {
+    case Endpoint::JsLogin:
+        return "jslogin";
+    case Endpoint::QrCode:
+        return "qrcode";
+    case Endpoint::LoginPoll:
+        return "login";
+    case Endpoint::LoginPage:
+        return "webwxnewloginpage";
+    case Endpoint::WebInit:
+        return "webwxinit";
+    case Endpoint::GetContact:
+        return "webwxgetcontact";
+    case Endpoint::SyncCheck:
+        return "synccheck";
+    case Endpoint::WebSync:
+        return "webwxsync";
+    case Endpoint::SendMsg:
+        return "webwxsendmsg";
+    case Endpoint::Logout:
+        return "webwxlogout";
+    case Endpoint::StartPage:
+        return "start page";
+    case Endpoint::Unknown:
+        return "unknown";
+    }
+    return "unknown";
+}
+
+std::string RecordedRequest::Header(std::string_view name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (EqualsIgnoringCase(key, name)) {
+            return value;
+        }
+    }
+    return {};
+}
+
+std::string RecordedRequest::Query(std::string_view key) const
+{
+    return QueryValue(ParseQuery(target), key);
+}
+
+// The servers and their threads around the protocol state.
+struct SimulatedService::Servers
+{
+    std::filesystem::path certificate_directory;
+    std::string ca_file;
+    std::unique_ptr<httplib::SSLServer> https;
+    std::unique_ptr<httplib::Server> http;
+    int https_port = 0;
+    int http_port = 0;
+    std::thread https_thread;
+    std::thread http_thread;
+    bool stopped = false;
+};
+
+namespace {
+
+void Serve(SimulatedService::State& state, Endpoint endpoint, const char* method, Handler handler,
+           bool tls, const httplib::Request& request, httplib::Response& response)
+{
+    std::optional<Fault> fault;
+    std::size_t index = 0;
+    {
+        std::lock_guard lock(state.m_mutex);
+        index = state.m_requests.size();
+        RecordedRequest record;
+        record.index = index;
+        record.endpoint = endpoint;
+        record.tls = tls;
+        record.method = request.method;
+        record.host = HostWithoutPort(request.get_header_value("Host"));
+        record.target = request.target;
+        record.headers.assign(request.headers.begin(), request.headers.end());
+        record.body = request.body;
+        record.time = std::chrono::system_clock::now();
+        auto& queue = state.m_faults[endpoint];
+        if (!queue.empty()) {
+            fault = queue.front();
+            queue.pop_front();
+            record.fault = FaultName(*fault);
+        }
+        state.m_requests.push_back(std::move(record));
+        Call call{request, index, endpoint};
+        if (endpoint == Endpoint::Unknown) {
+            state.AddProblem(call, "no such endpoint: " + request.method + " " + request.target);
+        } else {
+            state.CheckMethod(call, method);
+        }
+        state.m_changed.notify_all();
+    }
+
+    Call call{request, index, endpoint};
+    Answer answer;
+    bool drop = false;
+    if (fault == Fault::Hang) {
+        std::unique_lock lock(state.m_mutex);
+        state.m_changed.wait(lock, [&] { return state.m_stopping; });
+        drop = true;
+    } else if (fault == Fault::DropConnection) {
+        drop = true;
+    } else if (fault == Fault::EmptyBody) {
+        answer.body.clear();
+    } else if (handler == nullptr) {
+        answer.status = 404;
+        answer.body = "Not Found";
+    } else {
+        answer = handler(state, call);
+        if (fault == Fault::HugeHeaders) {
+            for (int i = 0; i < 6; ++i) {
+                answer.headers.emplace_back("X-Padding-" + std::to_string(i),
+                                            std::string(1000, 'x'));
+            }
+        } else if (fault == Fault::InvalidUtf8) {
+            CorruptText(answer.body);
+        }
+    }
+
+    if (drop) {
+        // The headers go out, then the connection closes with the body missing.
+        response.set_content_provider(
+            64, "text/plain", [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+    } else {
+        response.status = answer.status;
+        for (const auto& [name, value] : answer.headers) {
+            response.headers.emplace(name, value);
+        }
+        response.set_content(answer.body, answer.content_type.c_str());
+    }
+
+    std::function<void(const RecordedRequest&)> observer;
+    RecordedRequest finished;
+    {
+        std::lock_guard lock(state.m_mutex);
+        RecordedRequest& record = state.m_requests[index];
+        record.answered = true;
+        record.status = drop ? 0 : answer.status;
+        record.answer = drop ? std::string() : AnswerForRecord(answer);
+        observer = state.m_observer;
+        if (observer) {
+            finished = record;
+        }
+        state.m_changed.notify_all();
+    }
+    if (observer) {
+        observer(finished);
+    }
+}
+
+void AddRoutes(SimulatedService::State& state, httplib::Server& server, bool tls)
+{
+    auto add = [&](Endpoint endpoint, const char* method, const char* pattern, Handler handler) {
+        auto serve = [&state, endpoint, method, handler, tls](const httplib::Request& request,
+                                                              httplib::Response& response) {
+            Serve(state, endpoint, method, handler, tls, request, response);
+        };
+        server.Get(pattern, serve);
+        server.Post(pattern, serve);
+    };
+    if (tls) {
+        for (const Route& route : kRoutes) {
+            add(route.endpoint, route.method, route.pattern, route.handler);
+        }
+    } else {
+        add(Endpoint::StartPage, "GET", "/", HandleStartPage);
+    }
+    add(Endpoint::Unknown, "", ".*", nullptr);
+    server.set_keep_alive_max_count(1000);
+    // Held polls, hangs and idle keep-alive connections each hold a thread.
+    server.new_task_queue = [] { return std::make_unique<httplib::ThreadPool>(32).release(); };
+}
+
+} // namespace
+
+SimulatedService::SimulatedService(Scenario scenario, ServiceHosts hosts)
+    : m_state(std::make_unique<State>(std::move(scenario), std::move(hosts)))
+{
+    auto servers = std::make_unique<Servers>();
+    // The key is made fresh and lives only in this directory, removed at the end.
+    servers->certificate_directory = MakeTemporaryDirectory();
+    const ServiceHosts& h = m_state->m_hosts;
+    auto files =
+        MakeTestCertificates(servers->certificate_directory, {h.login, h.qr, h.web, h.push});
+    servers->ca_file = files.CaFile.string();
+    servers->https =
+        std::make_unique<httplib::SSLServer>(files.CertFile.c_str(), files.KeyFile.c_str());
+    servers->http = std::make_unique<httplib::Server>();
+    if (!servers->https->is_valid()) {
+        throw std::runtime_error("the HTTPS server cannot use its certificate");
+    }
+    AddRoutes(*m_state, *servers->https, true);
+    AddRoutes(*m_state, *servers->http, false);
+    servers->https_port = servers->https->bind_to_any_port("127.0.0.1");
+    servers->http_port = servers->http->bind_to_any_port("127.0.0.1");
+    if (servers->https_port <= 0 || servers->http_port <= 0) {
+        throw std::runtime_error("cannot bind the simulated service to 127.0.0.1");
+    }
+    // Connections wait in the backlog until the threads accept them.
+    servers->https_thread = std::thread([s = servers.get()] { s->https->listen_after_bind(); });
+    servers->http_thread = std::thread([s = servers.get()] { s->http->listen_after_bind(); });
+    m_servers = std::move(servers);
+}
+
+SimulatedService::~SimulatedService()
+{
+    Stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(m_servers->certificate_directory, ignored);
+}
+
+void SimulatedService::Stop()
+{
+    {
+        std::lock_guard lock(m_state->m_mutex);
+        m_state->m_stopping = true;
+        m_state->m_changed.notify_all();
+    }
+    Servers& servers = *m_servers;
+    servers.https->stop();
+    servers.http->stop();
+    if (servers.https_thread.joinable()) {
+        servers.https_thread.join();
+    }
+    if (servers.http_thread.joinable()) {
+        servers.http_thread.join();
+    }
+}
+
+int SimulatedService::HttpsPort() const
+{
+    return m_servers->https_port;
+}
+
+int SimulatedService::HttpPort() const
+{
+    return m_servers->http_port;
+}
+
+const ServiceHosts& SimulatedService::Hosts() const
+{
+    return m_state->m_hosts;
+}
+
+std::string SimulatedService::CaFile() const
+{
+    return m_servers->ca_file;
+}
+
+std::string SimulatedService::ConnectTo() const
+{
+    const ServiceHosts& h = m_state->m_hosts;
+    const std::string https = ":443:127.0.0.1:" + std::to_string(HttpsPort());
+    std::vector<std::string> hosts{h.login, h.qr, h.web, h.push};
+    std::sort(hosts.begin(), hosts.end());
+    hosts.erase(std::unique(hosts.begin(), hosts.end()), hosts.end());
+    std::string text;
+    for (const auto& host : hosts) {
+        text += host + https + ",";
+    }
+    return text + h.web + ":80:127.0.0.1:" + std::to_string(HttpPort());
+}
+
+std::vector<std::pair<std::string, std::string>> SimulatedService::RobotSettings() const
+{
+    const ServiceHosts& h = m_state->m_hosts;
+    std::string push_prefix;
+    if (h.push.size() > h.web.size() &&
+        h.push.compare(h.push.size() - h.web.size(), h.web.size(), h.web) == 0) {
+        push_prefix = h.push.substr(0, h.push.size() - h.web.size());
+    }
+    return {{"CHENGLAN_CA_FILE", CaFile()},        {"CHENGLAN_CONNECT_TO", ConnectTo()},
+            {"CHENGLAN_LOGIN_HOST", h.login},      {"CHENGLAN_QR_HOST", h.qr},
+            {"CHENGLAN_PUSH_PREFIX", push_prefix}, {"CHENGLAN_APPID", m_state->m_scenario.appid}};
+}
+
+void SimulatedService::ScanNow()
+{
+    std::lock_guard lock(m_state->m_mutex);
+    if (LoginCode* login = m_state->CurrentLogin(); login != nullptr && !login->scanned) {
+        login->scanned = true;
+        login->scan_time = Clock::now();
+    }
+    m_state->m_changed.notify_all();
+}
+
+void SimulatedService::ConfirmNow()
+{
+    std::lock_guard lock(m_state->m_mutex);
+    if (LoginCode* login = m_state->CurrentLogin()) {
+        if (!login->scanned) {
+            login->scanned = true;
+            login->scan_time = Clock::now();
+        }
+        login->confirmed = true;
+    }
+    m_state->m_changed.notify_all();
+}
+
+void SimulatedService::ExpireQrCode()
+{
+    std::lock_guard lock(m_state->m_mutex);
+    if (LoginCode* login = m_state->CurrentLogin()) {
+        login->expired = true;
+    }
+    m_state->m_changed.notify_all();
+}
+
+void SimulatedService::DeliverMessage(ScenarioMessage message)
+{
+    std::lock_guard lock(m_state->m_mutex);
+    if (Session* session = m_state->LiveSession()) {
+        session->pending.push_back(std::move(message));
+    } else {
+        m_state->m_undelivered.push_back(std::move(message));
+    }
+    m_state->m_changed.notify_all();
+}
+
+void SimulatedService::EndSession()
+{
+    std::lock_guard lock(m_state->m_mutex);
+    if (Session* session = m_state->LiveSession()) {
+        session->keys.live = false;
+    }
+    m_state->m_changed.notify_all();
+}
+
+void SimulatedService::SetSendResult(std::string user_name, int ret)
+{
+    std::lock_guard lock(m_state->m_mutex);
+    m_state->m_send_ret[std::move(user_name)] = ret;
+}
+
+void SimulatedService::InjectFault(Endpoint endpoint, Fault fault)
+{
+    std::lock_guard lock(m_state->m_mutex);
+    m_state->m_faults[endpoint].push_back(fault);
+}
+
+std::vector<RecordedRequest> SimulatedService::Requests() const
+{
+    std::lock_guard lock(m_state->m_mutex);
+    return m_state->m_requests;
+}
+
+std::vector<RecordedRequest> SimulatedService::Requests(Endpoint endpoint) const
+{
+    std::lock_guard lock(m_state->m_mutex);
+    std::vector<RecordedRequest> found;
+    std::copy_if(m_state->m_requests.begin(), m_state->m_requests.end(), std::back_inserter(found),
+                 [&](const RecordedRequest& request) { return request.endpoint == endpoint; });
+    return found;
+}
+
+std::size_t SimulatedService::RequestCount(Endpoint endpoint) const
+{
+    std::lock_guard lock(m_state->m_mutex);
+    return static_cast<std::size_t>(std::count_if(
+        m_state->m_requests.begin(), m_state->m_requests.end(),
+        [&](const RecordedRequest& request) { return request.endpoint == endpoint; }));
+}
+
+std::vector<Problem> SimulatedService::Problems() const
+{
+    std::lock_guard lock(m_state->m_mutex);
+    return m_state->m_problems;
+}
+
+std::vector<SentMessage> SimulatedService::SentMessages() const
+{
+    std::lock_guard lock(m_state->m_mutex);
+    return m_state->m_sent;
+}
+
+std::vector<ScenarioMember> SimulatedService::Members() const
+{
+    std::lock_guard lock(m_state->m_mutex);
+    return m_state->m_members;
+}
+
+SessionKeys SimulatedService::CurrentSession() const
+{
+    std::lock_guard lock(m_state->m_mutex);
+    return m_state->m_sessions.empty() ? SessionKeys{} : m_state->m_sessions.back().keys;
+}
+
+std::string SimulatedService::CurrentUuid() const
+{
+    std::lock_guard lock(m_state->m_mutex);
+    return m_state->m_logins.empty() ? std::string() : m_state->m_logins.back().uuid;
+}
+
+bool SimulatedService::WaitUntil(
+    const std::function<bool(const std::vector<RecordedRequest>&)>& predicate,
+    std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(m_state->m_mutex);
+    return m_state->m_changed.wait_for(lock, timeout,
+                                       [&] { return predicate(m_state->m_requests); });
+}
+
+bool SimulatedService::WaitForRequest(Endpoint endpoint, std::size_t count,
+                                      std::chrono::milliseconds timeout) const
+{
+    return WaitUntil(
+        [&](const std::vector<RecordedRequest>& requests) {
+            return static_cast<std::size_t>(std::count_if(
+                       requests.begin(), requests.end(),
+                       [&](const RecordedRequest& r) { return r.endpoint == endpoint; })) >= count;
+        },
+        timeout);
+}
+
+bool SimulatedService::WaitForAnswer(Endpoint endpoint, std::size_t count,
+                                     std::chrono::milliseconds timeout) const
+{
+    return WaitUntil(
+        [&](const std::vector<RecordedRequest>& requests) {
+            return static_cast<std::size_t>(std::count_if(
+                       requests.begin(), requests.end(), [&](const RecordedRequest& r) {
+                           return r.endpoint == endpoint && r.answered;
+                       })) >= count;
+        },
+        timeout);
+}
+
+void SimulatedService::SetRequestObserver(std::function<void(const RecordedRequest&)> observer)
+{
+    std::lock_guard lock(m_state->m_mutex);
+    m_state->m_observer = std::move(observer);
+}
+
+} // namespace chenglan::sim
