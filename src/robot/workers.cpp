@@ -45,6 +45,7 @@ bool WorkerSet::Start(Body body, bool login)
     });
     if (login) {
         m_loginWorker = &worker.thread;
+        ++m_loginWorkersStarted;
     }
     return true;
 }
@@ -105,6 +106,12 @@ std::size_t WorkerSet::RunningCount() const
         running += worker.finished->load() ? 0 : 1;
     }
     return running;
+}
+
+std::size_t WorkerSet::LoginWorkersStarted() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_loginWorkersStarted;
 }
 
 } // namespace chenglan

@@ -35,6 +35,8 @@ public:
     void StopAllAndJoin();
     // Workers whose body has not returned yet.
     std::size_t RunningCount() const;
+    // Login workers started so far.
+    std::size_t LoginWorkersStarted() const;
 
 private:
     struct Worker
@@ -50,6 +52,7 @@ private:
     mutable std::mutex m_mutex;
     std::list<Worker> m_workers;
     std::jthread* m_loginWorker = nullptr;
+    std::size_t m_loginWorkersStarted = 0;
     bool m_closed = false;
 };
 

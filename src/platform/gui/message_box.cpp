@@ -99,7 +99,7 @@ void OpenMessageBox(QWidget* owner, const QString& content, int flags, const QSt
             callback(result);
         }
     });
-    box->open();
+    box->show();
 }
 
 } // namespace chenglan::gui

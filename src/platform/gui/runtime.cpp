@@ -46,10 +46,12 @@ Runtime::Runtime(int& argc, char** argv)
 Runtime::~Runtime()
 {
     BeginShutdown();
-    for (auto& [name, window] : m_windows) {
+    // Taken out first: a window's destruction reports back through WindowGone.
+    std::map<QString, QPointer<QWidget>> windows = std::move(m_windows);
+    m_windows.clear();
+    for (auto& [name, window] : windows) {
         delete window.data();
     }
-    m_windows.clear();
 }
 
 void Runtime::RegisterWindow(std::string_view name, WindowFactory factory,
@@ -93,7 +95,7 @@ bool Runtime::LoadWindow(std::string_view name, std::string_view owner, bool mod
     window->setObjectName(key);
     window->setAttribute(Qt::WA_DeleteOnClose);
     m_windows[key] = window;
-    connect(window, &QObject::destroyed, this, [this] { WindowGone(); });
+    connect(window, &QObject::destroyed, this, [this](QObject* gone) { WindowGone(gone); });
     if (modal) {
         window->setWindowModality(Qt::ApplicationModal);
     }
@@ -108,10 +110,12 @@ bool Runtime::LoadWindow(std::string_view name, std::string_view owner, bool mod
     return true;
 }
 
-void Runtime::WindowGone()
+void Runtime::WindowGone(QObject* gone)
 {
+    // A widget reports its end before its guards are cleared: match it by address too.
     for (auto it = m_windows.begin(); it != m_windows.end();) {
-        it = it->second.isNull() ? m_windows.erase(it) : std::next(it);
+        bool ended = it->second.isNull() || static_cast<QObject*>(it->second.data()) == gone;
+        it = ended ? m_windows.erase(it) : std::next(it);
     }
     if (m_windows.empty()) {
         BeginShutdown();

@@ -131,7 +131,7 @@ private:
     // Starts the job on the UI thread and waits until it calls its completion; false when the
     // wait was given up (shutdown or stop request).
     bool Await(std::function<void(Completion)> start);
-    void WindowGone();
+    void WindowGone(QObject* gone);
 
     template <class F> void Post(const Unit& unit, F&& fn)
     {

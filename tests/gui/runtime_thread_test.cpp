@@ -1,0 +1,184 @@
+#include "platform/gui/stop_token_scope.h"
+#include "robot_fixture.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace chenglan::testing {
+namespace {
+
+// Runs body on a thread of its own, as a worker does, while the UI thread keeps dispatching.
+void RunOnWorker(const std::function<void()>& body)
+{
+    std::atomic<bool> done{false};
+    std::jthread worker([&](std::stop_token stop) {
+        gui::StopTokenScope scope(stop);
+        body();
+        done = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 20000));
+    // Its last writes may still be queued.
+    QApplication::processEvents();
+}
+
+TEST_F(RobotFixture, WritesFromAWorkerReachTheWidgetsAndReadsReturnThem)
+{
+    const GbkText nick = Gbk("测试😀  登陆成功！");
+    RunOnWorker([&] {
+        Gui().SetCaption(controls::kMainStatusLabel, nick);
+        Gui().SetCaption(controls::kLoginButton, Gbk("注销"));
+        Gui().SetContent(controls::kSendBox, Gbk("你好\r\n世界"));
+        EXPECT_EQ(Gui().GetCaption(controls::kMainStatusLabel), nick);
+        EXPECT_EQ(Gui().GetCaption(controls::kLoginButton), Gbk("注销"));
+        EXPECT_EQ(Gui().GetContent(controls::kSendBox), Gbk("你好\r\n世界"));
+        EXPECT_TRUE(Gui().GetVisible(controls::kSendBox));
+    });
+    EXPECT_EQ(Control<QLabel>(controls::kMainStatusLabel)->text(),
+              QString::fromUtf8("测试😀  登陆成功！"));
+    EXPECT_EQ(Control<QPushButton>(controls::kLoginButton)->text(), QStringLiteral("注销"));
+}
+
+TEST_F(RobotFixture, AWorkerFillsThousandsOfRowsInOneStep)
+{
+    constexpr int kRows = 3000;
+    std::vector<TextArray> rows;
+    for (int i = 0; i < kRows; ++i) {
+        rows.push_back({std::to_string(i), Gbk("昵称") + std::to_string(i), "alias",
+                        "@user" + std::to_string(i)});
+    }
+    RunOnWorker([&] {
+        Gui().ListViewInsertRows(controls::kContactList, rows);
+        Gui().ListViewSetItemText(controls::kContactList, 7, controls::kColumnStatus,
+                                  Gbk("发送成功"));
+        Gui().ListViewSetStateImage(controls::kContactList, 5, gui::kRowChecked);
+        EXPECT_EQ(Gui().ListViewGetItemCount(controls::kContactList), kRows);
+        EXPECT_EQ(Gui().ListViewGetStateImage(controls::kContactList, 5), gui::kRowChecked);
+        EXPECT_EQ(Gui().ListViewGetStateImage(controls::kContactList, 6), gui::kRowUnchecked);
+        EXPECT_EQ(Gui().ListViewGetStateImage(controls::kContactList, kRows),
+                  gui::kRowNoCheckState);
+        EXPECT_EQ(Gui().ListViewGetItemText(controls::kContactList, 7, controls::kColumnStatus),
+                  Gbk("发送成功"));
+        EXPECT_EQ(Gui().ListViewGetItemText(controls::kContactList, 9, controls::kColumnNickName),
+                  Gbk("昵称9"));
+        EXPECT_EQ(Gui().ListViewGetItemText(controls::kContactList, kRows, 0), "");
+        std::vector<gui::ListRow> copy = Gui().ListViewGetRows(controls::kContactList);
+        ASSERT_EQ(copy.size(), static_cast<std::size_t>(kRows));
+        ASSERT_EQ(copy[kRows - 1].cells.size(), 5u);
+        EXPECT_EQ(copy[kRows - 1].cells[controls::kColumnUserName], "@user2999");
+        EXPECT_EQ(copy[kRows - 1].cells[controls::kColumnStatus], "");
+    });
+    EXPECT_EQ(Control<QTableWidget>(controls::kContactList)->rowCount(), kRows);
+}
+
+TEST_F(RobotFixture, WorkerWritesArriveInTheOrderMade)
+{
+    RunOnWorker([&] {
+        for (int i = 0; i < 200; ++i) {
+            Gui().SetCaption(controls::kMainStatusLabel, std::to_string(i));
+        }
+        Gui().ListViewDeleteAllItems(controls::kContactList);
+        int row = Gui().ListViewInsertItem(controls::kContactList);
+        EXPECT_EQ(row, 0);
+        Gui().ListViewSetItemText(controls::kContactList, row, controls::kColumnNumber, "0");
+    });
+    EXPECT_EQ(Gui().GetCaption(controls::kMainStatusLabel), "199");
+    EXPECT_EQ(Gui().ListViewGetItemText(controls::kContactList, 0, 0), "0");
+}
+
+TEST_F(RobotFixture, AReadFromAWorkerReturnsWhenTheRuntimeShutsDown)
+{
+    // The UI thread does not dispatch while the worker reads: only the shutdown can end the wait.
+    std::atomic<bool> waiting{false};
+    GbkText read = "unset";
+    std::jthread worker([&](std::stop_token stop) {
+        gui::StopTokenScope scope(stop);
+        waiting = true;
+        read = Gui().GetCaption(controls::kLoginButton);
+    });
+    while (!waiting.load()) {
+        std::this_thread::yield();
+    }
+    Gui().BeginShutdown();
+    worker.join();
+    EXPECT_EQ(read, "");
+    // Later reads and writes from workers return at once too.
+    std::jthread late([&](std::stop_token stop) {
+        gui::StopTokenScope scope(stop);
+        Gui().SetCaption(controls::kLoginButton, "x");
+        read = Gui().GetCaption(controls::kLoginButton);
+    });
+    late.join();
+    EXPECT_EQ(read, "");
+    EXPECT_EQ(Control<QPushButton>(controls::kLoginButton)->text(), QStringLiteral("登陆"));
+}
+
+TEST_F(RobotFixture, AReadFromAWorkerReturnsWhenItsStopIsRequested)
+{
+    std::atomic<bool> waiting{false};
+    int count = -2;
+    std::jthread worker([&](std::stop_token stop) {
+        gui::StopTokenScope scope(stop);
+        waiting = true;
+        count = Gui().ListViewGetItemCount(controls::kContactList);
+        // A stopped worker writes nothing more.
+        Gui().SetCaption(controls::kMainStatusLabel, "late");
+    });
+    while (!waiting.load()) {
+        std::this_thread::yield();
+    }
+    worker.request_stop();
+    worker.join();
+    EXPECT_EQ(count, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(Gui().GetCaption(controls::kMainStatusLabel), Gbk("未登录"));
+}
+
+TEST_F(RobotFixture, MessageBoxFromAWorkerWaitsForTheUser)
+{
+    std::atomic<int> result{-1};
+    std::jthread worker([&](std::stop_token stop) {
+        gui::StopTokenScope scope(stop);
+        result = Gui().ShowMessageBox(Gbk("未选中目标群！请检查！"), gui::kMessageBoxExclamationOk,
+                                      std::nullopt, controls::kMainWindow);
+    });
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        box = MainWindow()->findChild<QMessageBox*>();
+        return box != nullptr && box->isVisible();
+    }));
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("信息："));
+    EXPECT_EQ(box->text(), QStringLiteral("未选中目标群！请检查！"));
+    EXPECT_EQ(box->icon(), QMessageBox::Warning);
+    EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+    ASSERT_NE(box->button(QMessageBox::Ok), nullptr);
+    EXPECT_EQ(box->buttons().size(), 1);
+    EXPECT_EQ(result.load(), -1); // still waiting
+    box->button(QMessageBox::Ok)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.load() != -1; }));
+    EXPECT_EQ(result.load(), 1);
+}
+
+TEST_F(RobotFixture, MessageBoxWaitEndsWhenTheMainWindowCloses)
+{
+    std::atomic<int> result{-1};
+    std::jthread worker([&](std::stop_token stop) {
+        gui::StopTokenScope scope(stop);
+        result = Gui().ShowMessageBox(Gbk("未选中目标群！请检查！"));
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() != nullptr; }));
+    MainWindow()->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.load() != -1; }));
+    EXPECT_EQ(result.load(), 0);
+    // The box had no owner: close it ourselves.
+    if (QWidget* box = QApplication::activeModalWidget()) {
+        box->close();
+    }
+}
+
+} // namespace
+} // namespace chenglan::testing

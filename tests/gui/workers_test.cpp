@@ -1,0 +1,193 @@
+#include "robot/session_state.h"
+#include "robot/settings.h"
+#include "robot/workers.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace chenglan {
+namespace {
+
+// Blocks until the token is stopped, as a request aborted by its stop token does.
+void WaitForStop(std::stop_token stop)
+{
+    std::mutex mutex;
+    std::condition_variable_any wake;
+    std::unique_lock lock(mutex);
+    wake.wait(lock, stop, [] { return false; });
+}
+
+bool WaitUntil(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 20000 && !condition(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return condition();
+}
+
+TEST(WorkerSet, ASecondLoginWorkerRetiresTheFirst)
+{
+    WorkerSet workers;
+    std::atomic<bool> firstStopped{false};
+    std::atomic<bool> secondStopped{false};
+    ASSERT_TRUE(workers.StartLoginWorker([&](std::stop_token stop) {
+        WaitForStop(stop);
+        firstStopped = true;
+    }));
+    ASSERT_TRUE(workers.StartLoginWorker([&](std::stop_token stop) {
+        WaitForStop(stop);
+        secondStopped = true;
+    }));
+    EXPECT_TRUE(WaitUntil([&] { return firstStopped.load(); }));
+    EXPECT_FALSE(secondStopped.load());
+    EXPECT_EQ(workers.LoginWorkersStarted(), 2u);
+    EXPECT_TRUE(WaitUntil([&] { return workers.RunningCount() == 1; }));
+    workers.StopAllAndJoin();
+    EXPECT_TRUE(secondStopped.load());
+    EXPECT_EQ(workers.RunningCount(), 0u);
+}
+
+TEST(WorkerSet, ALoginWorkerStartsItsOwnSuccessor)
+{
+    WorkerSet workers;
+    std::atomic<int> generation{0};
+    std::atomic<bool> lastRunning{false};
+    std::function<void(std::stop_token)> body;
+    body = [&](std::stop_token stop) {
+        int mine = ++generation;
+        if (mine < 3) {
+            // An expired code: start the next worker, which retires this one, then end.
+            workers.StartLoginWorker(body);
+            EXPECT_TRUE(stop.stop_requested());
+            return;
+        }
+        lastRunning = true;
+        WaitForStop(stop);
+    };
+    ASSERT_TRUE(workers.StartLoginWorker(body));
+    EXPECT_TRUE(WaitUntil([&] { return lastRunning.load(); }));
+    EXPECT_EQ(generation.load(), 3);
+    workers.StopAllAndJoin();
+    EXPECT_EQ(workers.RunningCount(), 0u);
+}
+
+TEST(WorkerSet, StopAllAndJoinReturnsWithBlockedWorkersAndRefusesNewOnes)
+{
+    WorkerSet workers;
+    std::atomic<int> stopped{0};
+    workers.StartLoginWorker([&](std::stop_token stop) {
+        WaitForStop(stop);
+        ++stopped;
+    });
+    for (int i = 0; i < 3; ++i) {
+        workers.StartSendWorker([&](std::stop_token stop) {
+            WaitForStop(stop);
+            ++stopped;
+        });
+    }
+    EXPECT_TRUE(WaitUntil([&] { return workers.RunningCount() == 4; }));
+    workers.StopAllAndJoin();
+    EXPECT_EQ(stopped.load(), 4);
+    EXPECT_FALSE(workers.StartLoginWorker([](std::stop_token) {}));
+    EXPECT_FALSE(workers.StartSendWorker([](std::stop_token) {}));
+}
+
+TEST(WorkerSet, SendWorkersRunSideBySide)
+{
+    WorkerSet workers;
+    std::atomic<int> running{0};
+    for (int i = 0; i < 2; ++i) {
+        workers.StartSendWorker([&](std::stop_token stop) {
+            ++running;
+            WaitForStop(stop);
+        });
+    }
+    EXPECT_TRUE(WaitUntil([&] { return running.load() == 2; }));
+    EXPECT_EQ(workers.LoginWorkersStarted(), 0u);
+}
+
+TEST(SessionState, StartsEmptyAndIsClearedWhole)
+{
+    SessionState session;
+    SessionFields empty = session.Snapshot();
+    EXPECT_EQ(empty.Sid, "");
+    EXPECT_EQ(empty.SyncKeyString, "");
+    session.Update([](SessionFields& fields) {
+        fields.Sid = "sid";
+        fields.Cookies = "a=1";
+        fields.SyncKeyString = "1_100|2_200";
+    });
+    session.Set(&SessionFields::WebHost, "wx.qq.com");
+    EXPECT_EQ(session.Get(&SessionFields::WebHost), "wx.qq.com");
+    EXPECT_EQ(session.Snapshot().SyncKeyString, "1_100|2_200");
+    session.Clear();
+    SessionFields cleared = session.Snapshot();
+    EXPECT_EQ(cleared.Sid, "");
+    EXPECT_EQ(cleared.Cookies, "");
+    EXPECT_EQ(cleared.WebHost, "");
+}
+
+TEST(SessionState, MergesIntoTheJarAsItStandsSoNoMergeIsLost)
+{
+    SessionState session;
+    constexpr int kThreads = 4;
+    constexpr int kMerges = 250;
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&session, t] {
+                for (int i = 0; i < kMerges; ++i) {
+                    session.MergeIntoJar([&](const GbkText& jar) {
+                        GbkText item = "c" + std::to_string(t) + "_" + std::to_string(i) + "=1";
+                        return jar.empty() ? item : jar + "; " + item;
+                    });
+                }
+            });
+        }
+    }
+    GbkText jar = session.Get(&SessionFields::Cookies);
+    std::size_t items = jar.empty() ? 0 : 1;
+    for (char c : jar) {
+        items += c == ';' ? 1 : 0;
+    }
+    EXPECT_EQ(items, static_cast<std::size_t>(kThreads * kMerges));
+}
+
+TEST(Settings, ReadsTheEnvironmentOverTheDefaults)
+{
+    unsetenv("CHENGLAN_LOGIN_HOST");
+    unsetenv("CHENGLAN_QR_HOST");
+    unsetenv("CHENGLAN_APPID");
+    unsetenv("CHENGLAN_PUSH_PREFIX");
+    unsetenv("CHENGLAN_CA_FILE");
+    unsetenv("CHENGLAN_CONNECT_TO");
+    Settings defaults = ReadSettingsFromEnvironment();
+    EXPECT_EQ(defaults.loginHost, "login.wx.qq.com");
+    EXPECT_EQ(defaults.qrHost, "login.weixin.qq.com");
+    EXPECT_EQ(defaults.appId, "wx782c26e4c19acffb");
+    EXPECT_EQ(defaults.pushPrefix, "webpush.");
+    EXPECT_EQ(defaults.caFile, "");
+    EXPECT_TRUE(defaults.connectTo.empty());
+
+    setenv("CHENGLAN_LOGIN_HOST", "login.test", 1);
+    setenv("CHENGLAN_QR_HOST", "", 1); // empty keeps the default
+    setenv("CHENGLAN_CONNECT_TO", "wx.test:443:127.0.0.1:8443,,login.test:443:127.0.0.1:9443", 1);
+    Settings changed = ReadSettingsFromEnvironment();
+    EXPECT_EQ(changed.loginHost, "login.test");
+    EXPECT_EQ(changed.qrHost, "login.weixin.qq.com");
+    ASSERT_EQ(changed.connectTo.size(), 2u);
+    EXPECT_EQ(changed.connectTo[0], "wx.test:443:127.0.0.1:8443");
+    EXPECT_EQ(changed.connectTo[1], "login.test:443:127.0.0.1:9443");
+    unsetenv("CHENGLAN_LOGIN_HOST");
+    unsetenv("CHENGLAN_QR_HOST");
+    unsetenv("CHENGLAN_CONNECT_TO");
+}
+
+} // namespace
+} // namespace chenglan
