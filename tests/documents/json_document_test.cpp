@@ -5,6 +5,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,31 @@ TEST(JsonDocumentParse, NestingBeyondTheLimitIsNotRead)
     EXPECT_EQ(document.ToJson(), nested(500));
     EXPECT_FALSE(document.Parse(nested(100000)));
     EXPECT_EQ(document.ToJson(), "null");
+}
+
+// Broken, truncated and mangled texts (invalid GB18030 bytes included) must read as "not
+// JSON" or as some value, never throw or crash.
+TEST(JsonDocumentParse, MangledTextsAreReadSafely)
+{
+    const std::string seed = G(kAnswer);
+    std::mt19937 random(12345);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = seed.substr(0, random() % (seed.size() + 1));
+        for (int change = random() % 4; change > 0 && !text.empty(); --change) {
+            text[random() % text.size()] = static_cast<char>(random() % 256);
+        }
+        SCOPED_TRACE(round);
+        JsonDocument document;
+        document.Parse(text);
+        const GbkText written = document.ToJson();
+        JsonDocument reread;
+        if (!written.empty() && written != "null") {
+            EXPECT_TRUE(reread.Parse(written));
+            EXPECT_EQ(reread.ToJson(), written);
+        }
+        document.GetText("List[1].Val");
+        document.Count("List");
+    }
 }
 
 struct FormRow

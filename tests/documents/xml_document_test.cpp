@@ -6,6 +6,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,27 @@ TEST(XmlDocumentLoad, TextsThatAreNotWellFormed)
     XmlDocument document;
     EXPECT_TRUE(document.LoadXml("<a/>"));
     EXPECT_EQ(document.ReadParseError().code, 0);
+}
+
+TEST(XmlDocumentLoad, MangledTextsAreReadSafely)
+{
+    const std::string seed = G(kPage);
+    std::mt19937 random(6789);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = seed.substr(0, random() % (seed.size() + 1));
+        for (int change = random() % 4; change > 0 && !text.empty(); --change) {
+            text[random() % text.size()] = static_cast<char>(random() % 256);
+        }
+        SCOPED_TRACE(round);
+        XmlDocument document;
+        if (document.LoadXml(text)) {
+            XmlDocument reread;
+            EXPECT_TRUE(reread.LoadXml(document.GetXml()));
+            EXPECT_EQ(reread.GetXml(), document.GetXml());
+        }
+        document.GetNodeValue("skey");
+        document.GetNodeValue("y/skey");
+    }
 }
 
 TEST(XmlDocumentLoad, ChineseAndEmojiRoundTrip)
@@ -620,6 +642,13 @@ TEST(XmlDocumentLifecycle, ComStartedOnceAndStoppedOnce)
         document.Destroy();
         EXPECT_EQ(ComInitializeDepth(), before);
         EXPECT_FALSE(document.LoadXml("<a/>"));
+    }
+    EXPECT_EQ(ComInitializeDepth(), before);
+    {
+        XmlDocument cleared;
+        cleared.Clear();
+        cleared.Destroy();
+        EXPECT_EQ(ComInitializeDepth(), before);
     }
     EXPECT_EQ(ComInitializeDepth(), before);
     {
