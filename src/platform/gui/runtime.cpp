@@ -191,6 +191,11 @@ QWidget* Runtime::Resolve(const Names& names) const
     return window->findChild<QWidget*>(names.control);
 }
 
+void Runtime::RunOnUiThread(std::function<void()> job)
+{
+    PostJob(std::move(job));
+}
+
 void Runtime::PostJob(std::function<void()> job)
 {
     if (IsUiThread()) {

@@ -78,6 +78,12 @@ public:
     void BeginShutdown();
     bool IsShuttingDown() const { return m_shuttingDown.load(); }
 
+    // Runs the job on the UI thread: at once there, else queued behind earlier writes without
+    // waiting (dropped like any write once the runtime shuts down or the caller is stopped).
+    // For a step that reads and writes controls together, such as a log line that shows the
+    // send box as it reads when the line is made.
+    void RunOnUiThread(std::function<void()> job);
+
     bool GetVisible(const Unit& unit);
     void SetVisible(const Unit& unit, bool visible);
     int GetPlacement(std::string_view window);
