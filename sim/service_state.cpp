@@ -27,7 +27,7 @@ std::vector<ScenarioMember> MakeMembers(const Scenario& scenario, std::mt19937_6
     std::vector<ScenarioMember> members;
     for (int i = 0; i < scenario.contact_count; ++i) {
         ScenarioMember member;
-        member.user_name = "@" + hex(32);
+        member.user_name = std::string("@").append(hex(32));
         member.nick_name = kPeopleNames[i % kPeopleNames.size()];
         if (i >= static_cast<int>(kPeopleNames.size())) {
             member.nick_name += std::to_string(i);
@@ -37,7 +37,7 @@ std::vector<ScenarioMember> MakeMembers(const Scenario& scenario, std::mt19937_6
     }
     for (int i = 0; i < scenario.group_count; ++i) {
         ScenarioMember member;
-        member.user_name = "@@" + hex(64);
+        member.user_name = std::string("@@").append(hex(64));
         member.nick_name = kGroupNames[i % kGroupNames.size()];
         if (i >= static_cast<int>(kGroupNames.size())) {
             member.nick_name += std::to_string(i);
