@@ -34,10 +34,7 @@ GbkText ReadJar(const HttpRequestParams& params)
     if (!params.Cookies) {
         return GbkText();
     }
-    std::optional<std::lock_guard<std::mutex>> lock;
-    if (params.CookiesLock) {
-        lock.emplace(*params.CookiesLock);
-    }
+    auto lock = LockJar(params.CookiesLock);
     return *params.Cookies;
 }
 
@@ -138,10 +135,7 @@ Bytes HttpRequest(const HttpRequestParams& params)
 
     GbkText returnedCookies = HarvestSetCookies(returnedHeaders);
     {
-        std::optional<std::lock_guard<std::mutex>> lock;
-        if (params.CookiesLock) {
-            lock.emplace(*params.CookiesLock);
-        }
+        auto lock = LockJar(params.CookiesLock);
         if (params.Cookies) {
             MergeCookies(*params.Cookies, returnedCookies);
         }

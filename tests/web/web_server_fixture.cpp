@@ -30,6 +30,10 @@ std::string WebServerTest::Respond(const std::string& request)
         return Response("HTTP/1.1 200 OK", "set-cookie: a=1; path=/\r\nSet-Cookie: b=2\r\n",
                         "cookies", head);
     }
+    if (target == "/two-a") {
+        return Response("HTTP/1.1 200 OK", "Set-Cookie: a=1\r\nSet-Cookie: a=2; path=/\r\n", "two",
+                        head);
+    }
     if (target == "/http-only") {
         return Response("HTTP/1.1 200 OK",
                         "Set-Cookie: h=3; path=/; HttpOnly\r\nSet-Cookie: p=4; path=/\r\n", "x",
