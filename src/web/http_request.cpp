@@ -17,18 +17,6 @@ constexpr std::size_t kReadChunk = 1024;
 // What the raw-header query leaves behind when it gives nothing.
 constexpr int kEmptyHeaderBlockSize = 5000;
 
-const char* VerbOf(int method)
-{
-    switch (method) {
-    case HttpMethodPost:
-        return "POST";
-    case HttpMethodHead:
-        return "HEAD";
-    default:
-        return "GET";
-    }
-}
-
 GbkText ReadJar(const HttpRequestParams& params)
 {
     if (!params.Cookies) {
@@ -82,7 +70,7 @@ Bytes HttpRequest(const HttpRequestParams& params)
     }
     flags |= https ? INTERNET_FLAG_SECURE : INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS;
     std::unique_ptr<InternetRequest> request = InternetRequest::Open(
-        *connection, VerbOf(method), UrlGetPath(params.Url), "HTTP/1.1", flags);
+        *connection, HttpVerb(method), UrlGetPath(params.Url), "HTTP/1.1", flags);
     if (!request) {
         NoteNotSent(params);
         return {};
@@ -144,6 +132,18 @@ Bytes HttpRequest(const HttpRequestParams& params)
         }
     }
     return responseBody;
+}
+
+const char* HttpVerb(int method)
+{
+    switch (method) {
+    case HttpMethodPost:
+        return "POST";
+    case HttpMethodHead:
+        return "HEAD";
+    default:
+        return "GET";
+    }
 }
 
 GbkText HttpRequestAgent(std::string_view headers)

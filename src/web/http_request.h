@@ -13,6 +13,9 @@ inline constexpr int HttpMethodGet = 0;
 inline constexpr int HttpMethodPost = 1;
 inline constexpr int HttpMethodHead = 2;
 
+// The verb sent for a method code: "GET", "POST" or "HEAD"; any other code gives "GET".
+const char* HttpVerb(int method);
+
 // The parameters of HttpRequest. Pointers refer to the caller's variables (nullptr: omitted);
 // an omitted out-parameter is still computed where a later step needs it.
 struct HttpRequestParams

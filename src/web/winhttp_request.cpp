@@ -38,18 +38,6 @@ private:
 
 constexpr int kDefaultTimeoutMs = 15000;
 
-const char* VerbOf(int method)
-{
-    switch (method) {
-    case HttpMethodPost:
-        return "POST";
-    case HttpMethodHead:
-        return "HEAD";
-    default:
-        return "GET";
-    }
-}
-
 int TimeoutMs(int seconds)
 {
     if (seconds < 1) {
@@ -63,7 +51,6 @@ int TimeoutMs(int seconds)
 Bytes HttpRequestViaWinHttp(const WinHttpRequestParams& params)
 {
     ComScope com;
-    const int method = (params.Method < 0 || params.Method > 2) ? HttpMethodGet : params.Method;
     WinHttpRequestObject ownObject;
     WinHttpRequestObject& object = params.RequestObject ? *params.RequestObject : ownObject;
     StopFlagScope stopScope(object, params.Stop);
@@ -79,7 +66,7 @@ Bytes HttpRequestViaWinHttp(const WinHttpRequestParams& params)
                                        params.ProxyCredentialFlag);
         }
     }
-    object.Open(VerbOf(method), params.Url, false);
+    object.Open(HttpVerb(params.Method), params.Url, false);
     if (params.NoRedirect) {
         object.SetOption(WinHttpRequestObject::OptionEnableRedirects, 0);
     }

@@ -63,12 +63,7 @@ TEST_F(HttpGetBytesTest, StopFlagEndsAHangingRead)
     m_environment.Set("CHENGLAN_RECEIVE_TIMEOUT_MS", "600000");
     StopFlag stop{false};
     RequestOutcome outcome;
-    std::thread stopper([&] {
-        while (Received().empty()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        stop = true;
-    });
+    std::thread stopper = StopOnFirstRequest(stop);
     Bytes body = HttpGetBytes("https://wx.test/never", &stop, &outcome);
     stopper.join();
     EXPECT_TRUE(body.empty());

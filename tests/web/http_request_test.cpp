@@ -1,8 +1,11 @@
 #include "tests/web/web_server_fixture.h"
+#include "text/text_helpers.h"
 #include "web/cookie_jar.h"
 #include "web/http_request.h"
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 namespace chenglan {
@@ -371,12 +374,7 @@ TEST_F(HttpRequestTest, StopFlagEndsAHangingRequest)
     params.Url = "https://wx.test/never";
     params.Stop = &stop;
     params.Outcome = &outcome;
-    std::thread stopper([&] {
-        while (Received().empty()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        stop = true;
-    });
+    std::thread stopper = StopOnFirstRequest(stop);
     Bytes body = HttpRequest(params);
     stopper.join();
     EXPECT_TRUE(body.empty());
@@ -403,6 +401,43 @@ TEST_F(HttpRequestTest, SequentialRequestsReuseTheirConnection)
     }
     EXPECT_EQ(Received().size(), 20u);
     EXPECT_LE(m_https->ConnectionCount(), 3);
+}
+
+TEST_F(HttpRequestTest, ThreadsSharingAJarAndTheStoreLoseNoCookie)
+{
+    GbkText jar;
+    std::mutex jarLock;
+    auto withJar = [&](std::string name) {
+        for (int i = 0; i < 10; ++i) {
+            HttpRequestParams params;
+            params.Url = "https://wx.test/set-" + name;
+            params.Cookies = &jar;
+            params.CookiesLock = &jarLock;
+            HttpRequest(params);
+        }
+    };
+    auto withStore = [](std::string name) {
+        for (int i = 0; i < 10; ++i) {
+            HttpRequestParams params;
+            params.Url = "https://wx.test/set-" + name;
+            HttpRequest(params);
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.emplace_back(withJar, "x");
+    threads.emplace_back(withJar, "y");
+    threads.emplace_back(withStore, "s");
+    threads.emplace_back(withStore, "t");
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(Received().size(), 40u);
+    TextArray items = SplitText(jar, "; ");
+    std::sort(items.begin(), items.end());
+    EXPECT_EQ(items, (TextArray{"x=1", "y=1"}));
+    TextArray stored = SplitText(GetBrowserCookies("wx.test"), "; ");
+    std::sort(stored.begin(), stored.end());
+    EXPECT_EQ(stored, (TextArray{"s=1", "t=1"}));
 }
 
 TEST_F(HttpRequestTest, PlainHttpAndTheHttpProxyForm)

@@ -1,6 +1,7 @@
 #include "tests/web/web_server_fixture.h"
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -29,6 +30,10 @@ std::string WebServerTest::Respond(const std::string& request)
     if (target == "/cookies") {
         return Response("HTTP/1.1 200 OK", "set-cookie: a=1; path=/\r\nSet-Cookie: b=2\r\n",
                         "cookies", head);
+    }
+    if (target.starts_with("/set-")) {
+        return Response("HTTP/1.1 200 OK", "Set-Cookie: " + target.substr(5) + "=1; path=/\r\n",
+                        "set", head);
     }
     if (target == "/two-a") {
         return Response("HTTP/1.1 200 OK", "Set-Cookie: a=1\r\nSet-Cookie: a=2; path=/\r\n", "two",
@@ -107,6 +112,16 @@ std::string WebServerTest::LastBody() const
 {
     std::vector<std::string> requests = Received();
     return requests.empty() ? std::string() : RawHttpServer::BodyOf(requests.back());
+}
+
+std::thread WebServerTest::StopOnFirstRequest(StopFlag& stop) const
+{
+    return std::thread([this, &stop] {
+        while (Received().empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        stop = true;
+    });
 }
 
 int ClosedPort()

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "platform/inet/request_outcome.h"
 #include "tests/support/raw_http_server.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/temp_directory.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace chenglan {
 
@@ -23,6 +26,9 @@ protected:
     std::vector<std::string> Received() const { return m_https->Requests(); }
     std::string LastHead() const;
     std::string LastBody() const;
+
+    // A thread that sets stop once the HTTPS server has received a request; join it.
+    std::thread StopOnFirstRequest(StopFlag& stop) const;
 
     static std::string Respond(const std::string& request);
     static std::string Response(const std::string& statusLine, const std::string& headerLines,

@@ -267,12 +267,7 @@ TEST_F(WinHttpTest, StopFlagEndsALongPoll)
     params.Stop = &stop;
     params.Outcome = &outcome;
     m_environment.Set("CHENGLAN_RECEIVE_TIMEOUT_MS", "600000");
-    std::thread stopper([&] {
-        while (Received().empty()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        stop = true;
-    });
+    std::thread stopper = StopOnFirstRequest(stop);
     Bytes body = HttpRequestViaWinHttp(params);
     stopper.join();
     EXPECT_TRUE(body.empty());
