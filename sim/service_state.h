@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,8 @@ public:
     std::vector<SentMessage> m_sent;
     std::map<Endpoint, std::deque<Fault>> m_faults;
     std::function<void(const RecordedRequest&)> m_observer;
+    // TLS connections by socket and client port, so that Stop can end idle keep-alive ones.
+    std::set<std::pair<int, int>> m_connections;
 
     std::mt19937_64 m_random;
 };

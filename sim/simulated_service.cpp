@@ -5,9 +5,12 @@
 #include "sim/tls/test_certificates.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cstdlib>
 #include <filesystem>
+#include <netinet/in.h>
 #include <stdexcept>
+#include <sys/socket.h>
 #include <thread>
 
 namespace chenglan::sim {
@@ -182,6 +185,9 @@ void Serve(SimulatedService::State& state, Endpoint endpoint, const char* method
             record.fault = FaultName(*fault);
         }
         state.m_requests.push_back(std::move(record));
+        if (request.ssl != nullptr) {
+            state.m_connections.emplace(SSL_get_fd(request.ssl), request.remote_port);
+        }
         Call call{request, index, endpoint};
         if (endpoint == Endpoint::Unknown) {
             state.AddProblem(call, "no such endpoint: " + request.method + " " + request.target);
@@ -266,7 +272,8 @@ void AddRoutes(SimulatedService::State& state, httplib::Server& server, bool tls
         add(Endpoint::StartPage, "GET", "/", HandleStartPage);
     }
     add(Endpoint::Unknown, "", ".*", nullptr);
-    server.set_keep_alive_max_count(1000);
+    // The start page is asked for once per logout; its connection need not stay.
+    server.set_keep_alive_max_count(tls ? 1000 : 1);
     // Held polls, hangs and idle keep-alive connections each hold a thread.
     server.new_task_queue = [] { return std::make_unique<httplib::ThreadPool>(32).release(); };
 }
@@ -319,11 +326,37 @@ void SimulatedService::Stop()
     Servers& servers = *m_servers;
     servers.https->stop();
     servers.http->stop();
+    EndIdleConnections();
     if (servers.https_thread.joinable()) {
         servers.https_thread.join();
     }
     if (servers.http_thread.joinable()) {
         servers.http_thread.join();
+    }
+}
+
+// The server waits for idle keep-alive connections until they time out; a client that keeps
+// its connections (libcurl does) would hold Stop that long. Ends those of our own server only:
+// a socket whose number was reused since is left alone unless it is still bound to our port
+// and talks to the same client port.
+void SimulatedService::EndIdleConnections()
+{
+    std::set<std::pair<int, int>> connections;
+    {
+        std::lock_guard lock(m_state->m_mutex);
+        connections.swap(m_state->m_connections);
+    }
+    for (const auto& [socket, client_port] : connections) {
+        sockaddr_in local{};
+        sockaddr_in peer{};
+        socklen_t local_size = sizeof local;
+        socklen_t peer_size = sizeof peer;
+        if (getsockname(socket, reinterpret_cast<sockaddr*>(&local), &local_size) == 0 &&
+            getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peer_size) == 0 &&
+            local.sin_family == AF_INET && ntohs(local.sin_port) == m_servers->https_port &&
+            ntohs(peer.sin_port) == client_port) {
+            shutdown(socket, SHUT_RDWR);
+        }
     }
 }
 

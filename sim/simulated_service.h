@@ -163,6 +163,7 @@ public:
 
 private:
     struct Servers;
+    void EndIdleConnections();
     std::unique_ptr<State> m_state;
     std::unique_ptr<Servers> m_servers;
 };
