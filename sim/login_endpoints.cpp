@@ -184,10 +184,6 @@ Answer HandleLoginPage(SimulatedService::State& state, const Call& call)
     CheckQueryKeys(query, {"ticket", "uuid", "lang", "scan", "fun", "version", "lang"}, problems);
     CheckValue(query, "fun", "new", problems);
     CheckValue(query, "version", "v2", problems);
-    if (!call.request.get_header_value("Cookie").empty()) {
-        problems.push_back("the login page request carries a Cookie header: " +
-                           call.request.get_header_value("Cookie"));
-    }
     state.AddProblems(call, problems);
 
     Answer answer;

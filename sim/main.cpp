@@ -53,9 +53,7 @@ void RunCommand(SimulatedService& service, const std::string& line)
         } else if (line == "end") {
             service.EndSession();
         } else if (line.rfind("say ", 0) == 0) {
-            chenglan::sim::ScenarioMessage message;
-            message.content = line.substr(4);
-            service.DeliverMessage(message);
+            service.DeliverMessage(chenglan::sim::ScenarioMessage::Text(0, line.substr(4)));
         } else if (!line.empty()) {
             std::cout << "commands: scan, confirm, expire, end, say <text>" << std::endl;
         }

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace chenglan::sim {
@@ -33,6 +34,16 @@ struct ScenarioMessage
     int msg_type = 1;
     // Unix seconds; the moment of delivery when not given.
     std::optional<std::int64_t> create_time;
+
+    // A text message from the member at that position, due from the given synccheck on.
+    static ScenarioMessage Text(std::size_t from_member, std::string content, int cycle = 0)
+    {
+        ScenarioMessage message;
+        message.cycle = cycle;
+        message.from_member = from_member;
+        message.content = std::move(content);
+        return message;
+    }
 };
 
 // One member of the contact answer. Group UserNames begin with "@@".

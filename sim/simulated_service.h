@@ -94,16 +94,23 @@ struct SentMessage
 // (certificate from a throwaway CA made at start), and the web host's start page over plain
 // HTTP on a second port. Robot settings that point at it: RobotSettings().
 //
-//   chenglan::sim::Scenario scenario;          // short holds, login at the second poll
-//   scenario.messages.push_back({.cycle = 2, .from_member = 1, .content = "你好"});
+//   chenglan::sim::Scenario scenario;   // 200 ms holds; scanned at the first login poll,
+//                                        // confirmed at the second
+//   scenario.messages.push_back(chenglan::sim::ScenarioMessage::Text(1, "你好", 2));
 //   chenglan::sim::SimulatedService service(scenario);
 //   for (auto& [name, value] : service.RobotSettings()) setenv(name.c_str(), value.c_str(), 1);
 //   ... start the robot ...
 //   ASSERT_TRUE(service.WaitForRequest(Endpoint::WebSync, 1, 10s));
 //   EXPECT_TRUE(service.Problems().empty());
 //
-// Every member function is thread-safe. The destructor stops the servers; held long polls and
-// hung requests end at once.
+// For a login under the test's control, set polls_before_scan to nullopt and call ScanNow and
+// ConfirmNow. Faults: InjectFault(Endpoint::SyncCheck, Fault::DropConnection) and the like.
+// The service checks what the robot sends (hosts, query keys in order, BaseRequest, DeviceID,
+// cookies, sync keys, message ids) and records each deviation as a Problem; requests of a
+// session that has ended get 1101 like the real service, without a Problem.
+//
+// Every member function is thread-safe. Stop (also run by the destructor) ends held polls and
+// hung requests at once and closes the robot's idle connections.
 class SimulatedService
 {
 public:

@@ -216,12 +216,7 @@ TEST_F(SimSession, ScenarioMessagesComeOnTheirCycle)
 {
     Scenario scenario;
     scenario.poll_hold = 10ms;
-    scenario.messages = {{.cycle = 3,
-                          .from_member = 0,
-                          .from_user_name = "",
-                          .content = "third",
-                          .msg_type = 1,
-                          .create_time = std::nullopt}};
+    scenario.messages = {ScenarioMessage::Text(0, "third", 3)};
     Start(scenario);
     json init = Init();
     std::string key = SyncKeyTextOf(init.dump());
