@@ -1,0 +1,62 @@
+#include "robot/session_requests.h"
+
+#include "robot/robot.h"
+#include "robot/worker_context.h"
+#include "web/cookie_jar.h"
+#include "web/http_request.h"
+#include "web/winhttp_request.h"
+
+namespace chenglan {
+
+namespace {
+
+void MergeReturnedCookies(const WorkerContext& worker, const GbkText& returned)
+{
+    if (worker.Stopped()) {
+        return;
+    }
+    worker.robot().Session().MergeIntoJar([&returned](const GbkText& jar) {
+        GbkText merged = jar;
+        GbkText cookies = returned;
+        return MergeCookies(merged, cookies);
+    });
+}
+
+} // namespace
+
+Bytes RequestWithSessionJar(const WorkerContext& worker, const GbkText& url, int method,
+                            const GbkText& body, RequestOutcome* outcome)
+{
+    GbkText jar = worker.robot().Session().Get(&SessionFields::Cookies);
+    GbkText returned;
+    HttpRequestParams params;
+    params.Url = url;
+    params.Method = method;
+    params.Body = body;
+    params.Cookies = &jar;
+    params.ReturnedCookies = &returned;
+    params.Stop = worker.Flag();
+    params.Outcome = outcome;
+    Bytes answer = HttpRequest(params);
+    MergeReturnedCookies(worker, returned);
+    return answer;
+}
+
+Bytes SyncCheckWithSessionJar(const WorkerContext& worker, const GbkText& url,
+                              RequestOutcome* outcome)
+{
+    GbkText jar = worker.robot().Session().Get(&SessionFields::Cookies);
+    GbkText returned;
+    WinHttpRequestParams params;
+    params.Url = url;
+    params.Cookies = &jar;
+    params.ReturnedCookies = &returned;
+    params.TimeoutSeconds = -1;
+    params.Stop = worker.Flag();
+    params.Outcome = outcome;
+    Bytes answer = HttpRequestViaWinHttp(params);
+    MergeReturnedCookies(worker, returned);
+    return answer;
+}
+
+} // namespace chenglan

@@ -1,0 +1,95 @@
+#include "robot/session_start.h"
+
+#include "documents/json_document.h"
+#include "platform/files/files.h"
+#include "robot/controls.h"
+#include "robot/protocol/request_bodies.h"
+#include "robot/protocol/service_texts.h"
+#include "robot/protocol/service_urls.h"
+#include "robot/robot.h"
+#include "robot/session_requests.h"
+#include "robot/sync.h"
+#include "robot/worker_context.h"
+#include "text/encoding.h"
+#include "text/random_digits.h"
+#include "text/text_helpers.h"
+#include "text/time_helpers.h"
+#include "web/http_request.h"
+
+#include <vector>
+
+namespace chenglan {
+
+void WebInit(WorkerContext& worker)
+{
+    Robot& robot = worker.robot();
+    robot.Session().Set(&SessionFields::DeviceID, bodies::NewDeviceId());
+    SessionFields session = robot.Session().Snapshot();
+
+    Bytes reply = RequestWithSessionJar(worker, urls::WebInit(session, RandomDigits(8)),
+                                        HttpMethodPost, bodies::WebInit(session));
+    if (worker.Stopped()) {
+        return;
+    }
+
+    JsonDocument answer;
+    answer.Parse(Utf8ToGbk(TextFromBytes(reply)));
+    JsonDocument user = answer.GetObject("User");
+    GbkText syncKeyJson = answer.GetText("SyncKey", true);
+
+    JsonDocument syncJson;
+    syncJson.SetJson("SyncKey", syncKeyJson);
+    JsonDocument syncKey;
+    syncKey.Parse(syncKeyJson);
+
+    robot.Session().Update([&](SessionFields& fields) {
+        fields.OwnUserName = user.GetText("UserName");
+        fields.OwnNickName = user.GetText("NickName");
+        fields.SyncJson = syncJson.ToJson();
+        fields.SyncKeyString = bodies::SyncKeyString(syncKey);
+    });
+    LoadContacts(worker);
+}
+
+void LoadContacts(WorkerContext& worker)
+{
+    Robot& robot = worker.robot();
+    SessionFields session = robot.Session().Snapshot();
+
+    Bytes reply = RequestWithSessionJar(worker, urls::GetContact(session, UnixTimestampText()),
+                                        HttpMethodGet);
+    if (worker.Stopped()) {
+        return;
+    }
+    GbkText answer = Utf8ToGbk(TextFromBytes(reply));
+    WriteBytesToFile(GetRunDirectory() + "/1.txt", ToBytes(answer));
+
+    JsonDocument contacts;
+    contacts.Parse(answer);
+    TextArray names;
+    contacts.GetKeys(names, "MemberList");
+
+    // The rows go to the list in one step: thousands of members must not mean thousands of
+    // round trips to the UI thread.
+    std::vector<TextArray> rows;
+    for (std::size_t i = 1; i <= names.size(); ++i) {
+        JsonDocument member = contacts.GetElementObject(static_cast<int>(i - 1), "MemberList");
+        GbkText alias = member.GetText("Alias");
+        GbkText headImage = member.GetText("HeadImgUrl");
+        // A member without alias and picture gets no row; its number stays a gap.
+        if (alias.empty() && headImage.empty()) {
+            continue;
+        }
+        rows.push_back({ToText(static_cast<int>(i)), member.GetText("NickName"), std::move(alias),
+                        member.GetText("UserName"), GbkText()});
+    }
+
+    gui::Runtime& gui = robot.Gui();
+    gui.ListViewInsertRows(controls::kContactList, std::move(rows));
+    gui.SetCaption(controls::kLoginButton, texts::LogoutCaption());
+    gui.SetCaption(controls::kMainStatusLabel, session.OwnNickName + texts::LoginSucceededSuffix());
+
+    SyncCheckLoop(worker);
+}
+
+} // namespace chenglan

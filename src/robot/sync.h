@@ -1,0 +1,23 @@
+#pragma once
+
+#include "text/gbk_text.h"
+
+namespace chenglan {
+
+class Robot;
+class WorkerContext;
+
+// The long poll on the login worker: synccheck on the push host, and one webwxsync exchange
+// whenever it reports news. Returns when the service ends the session (after the lost-session
+// steps) or when the worker is stopped. Memory and call depth stay flat over any number of
+// cycles.
+void SyncCheckLoop(WorkerContext& worker);
+void WebSync(WorkerContext& worker);
+void PostSync(WorkerContext& worker, const GbkText& url, const GbkText& body);
+
+// Sets the windows back for a new QR login and starts one new login worker (which retires the
+// current one). The steps run in order as one step on the UI thread, so a caller on the worker
+// being retired still completes them.
+void RunLostSessionSteps(Robot& robot);
+
+} // namespace chenglan

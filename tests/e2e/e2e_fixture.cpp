@@ -1,0 +1,115 @@
+#include "e2e_fixture.h"
+
+#include "robot/settings.h"
+#include "text/encoding.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <cstdlib>
+
+namespace chenglan::testing {
+
+namespace {
+
+// One application object for the whole test program.
+class QtApplicationEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "e2e_tests";
+        static char* argv[] = {name, nullptr};
+        m_application = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override { m_application.reset(); }
+
+private:
+    std::unique_ptr<QApplication> m_application;
+};
+
+[[maybe_unused]] ::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+
+} // namespace
+
+GbkText Gbk(const std::string& utf8)
+{
+    return Utf8ToGbk(utf8);
+}
+
+std::string Utf8(const GbkText& text)
+{
+    return GbkToUtf8(text);
+}
+
+void EndToEndTest::Start(sim::Scenario scenario)
+{
+    m_service = std::make_unique<sim::SimulatedService>(std::move(scenario));
+    for (const auto& [name, value] : m_service->RobotSettings()) {
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+    static int argc = 1;
+    static char name[] = "e2e_tests";
+    static char* argv[] = {name, nullptr};
+    m_robot = std::make_unique<Robot>(argc, argv, ReadSettingsFromEnvironment());
+    ASSERT_TRUE(Gui().LoadStartWindow(controls::kMainWindow));
+}
+
+void EndToEndTest::TearDown()
+{
+    EndProgram();
+    m_service.reset();
+}
+
+void EndToEndTest::EndProgram()
+{
+    m_robot.reset();
+    QApplication::processEvents();
+}
+
+void EndToEndTest::LogIn()
+{
+    Click(controls::kLoginButton);
+    ASSERT_TRUE(WaitFor([this] { return Caption(controls::kLoginButton) == "注销"; }));
+}
+
+void EndToEndTest::Click(const gui::Unit& button)
+{
+    auto* widget = Control<QPushButton>(button);
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton);
+}
+
+bool EndToEndTest::WaitFor(const std::function<bool()>& condition,
+                           std::chrono::milliseconds timeout)
+{
+    return QTest::qWaitFor(condition, static_cast<int>(timeout.count()));
+}
+
+std::string EndToEndTest::Caption(const gui::Unit& unit)
+{
+    return Utf8(Gui().GetCaption(unit));
+}
+
+std::string EndToEndTest::Content(const gui::Unit& unit)
+{
+    return Utf8(Gui().GetContent(unit));
+}
+
+std::string EndToEndTest::Cell(int row, int column)
+{
+    return Utf8(Gui().ListViewGetItemText(controls::kContactList, row, column));
+}
+
+int EndToEndTest::RowCount()
+{
+    return Gui().ListViewGetItemCount(controls::kContactList);
+}
+
+bool EndToEndTest::LoginWindowVisible()
+{
+    return Gui().GetVisible(controls::kLoginWindowUnit);
+}
+
+} // namespace chenglan::testing

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/gui/gbk_qstring.h"
+#include "robot/controls.h"
+#include "robot/robot.h"
+#include "sim/simulated_service.h"
+
+#include <QTest>
+#include <QWidget>
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+namespace chenglan::testing {
+
+using sim::Endpoint;
+
+// A robot with its main window loaded, pointed at a simulated service of its own.
+class EndToEndTest : public ::testing::Test
+{
+protected:
+    void TearDown() override;
+
+    // Starts the service with the scenario and a robot that talks to it.
+    void Start(sim::Scenario scenario = {});
+    // Presses the login button and waits until the session's contact list is shown.
+    void LogIn();
+
+    Robot& robot() { return *m_robot; }
+    gui::Runtime& Gui() { return m_robot->Gui(); }
+    sim::SimulatedService& Service() { return *m_service; }
+
+    template <class T = QWidget> T* Control(const gui::Unit& unit)
+    {
+        return qobject_cast<T*>(Gui().FindControl(unit));
+    }
+    void Click(const gui::Unit& button);
+    // Keeps the UI thread's events flowing until the condition holds.
+    static bool WaitFor(const std::function<bool()>& condition,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(15));
+
+    // Texts of the windows, as UTF-8.
+    std::string Caption(const gui::Unit& unit);
+    std::string Content(const gui::Unit& unit);
+    std::string Cell(int row, int column);
+    int RowCount();
+    bool LoginWindowVisible();
+    // Destroys the robot as the end of the program does (workers stopped and joined).
+    void EndProgram();
+
+private:
+    std::unique_ptr<sim::SimulatedService> m_service;
+    std::unique_ptr<Robot> m_robot;
+};
+
+// UTF-8 -> GbkText.
+GbkText Gbk(const std::string& utf8);
+std::string Utf8(const GbkText& text);
+
+} // namespace chenglan::testing

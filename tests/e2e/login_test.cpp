@@ -1,0 +1,131 @@
+#include "e2e_fixture.h"
+#include "robot/session_state.h"
+
+using namespace chenglan;
+using namespace chenglan::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A login that only the live controls move forward.
+sim::Scenario ManualLogin()
+{
+    sim::Scenario scenario;
+    scenario.polls_before_scan = std::nullopt;
+    scenario.polls_before_confirm = std::nullopt;
+    return scenario;
+}
+
+} // namespace
+
+TEST_F(EndToEndTest, QrLoginShowsTheCodeThenTheScanThenOpensTheSession)
+{
+    Start(ManualLogin());
+    Click(controls::kLoginButton);
+    ASSERT_TRUE(LoginWindowVisible());
+
+    // The QR code of the uuid that jslogin gave out, then "408" after the hold.
+    ASSERT_TRUE(Service().WaitForAnswer(Endpoint::QrCode));
+    ASSERT_TRUE(WaitFor([this] { return !Gui().GetPicture(controls::kQrPicture).empty(); }));
+    EXPECT_EQ(Utf8(robot().Session().Get(&SessionFields::LoginUuid)), Service().CurrentUuid());
+    EXPECT_EQ(Caption(controls::kLoginStatusLabel), "请扫描二维码登陆，");
+    ASSERT_TRUE(Service().WaitForAnswer(Endpoint::LoginPoll, 1));
+    Bytes qrCode = Gui().GetPicture(controls::kQrPicture);
+
+    // An empty answer is polled past at once; a scan shows the account's picture.
+    Service().InjectFault(Endpoint::LoginPoll, sim::Fault::EmptyBody);
+    ASSERT_TRUE(Service().WaitForAnswer(Endpoint::LoginPoll, 3));
+    Service().ScanNow();
+    ASSERT_TRUE(WaitFor([this] { return Caption(controls::kLoginStatusLabel) == "扫描成功！"; }));
+    EXPECT_NE(Gui().GetPicture(controls::kQrPicture), qrCode);
+    EXPECT_TRUE(LoginWindowVisible());
+    EXPECT_EQ(Service().RequestCount(Endpoint::LoginPage), 0u);
+
+    Service().ConfirmNow();
+    ASSERT_TRUE(WaitFor([this] { return Caption(controls::kLoginButton) == "注销"; }));
+    EXPECT_FALSE(LoginWindowVisible());
+
+    // The keys of the login page are the session's.
+    sim::SessionKeys keys = Service().CurrentSession();
+    SessionFields session = robot().Session().Snapshot();
+    EXPECT_EQ(session.Skey, keys.skey);
+    EXPECT_EQ(session.Sid, keys.sid);
+    EXPECT_EQ(session.Uin, keys.uin);
+    EXPECT_EQ(session.PassTicket, keys.pass_ticket);
+    EXPECT_EQ(session.WebHost, Service().Hosts().web);
+    EXPECT_NE(session.Cookies.find("wxsid=" + keys.sid), GbkText::npos) << session.Cookies;
+
+    // The first jslogin names no web host yet.
+    auto jslogin = Service().Requests(Endpoint::JsLogin);
+    ASSERT_FALSE(jslogin.empty());
+    EXPECT_NE(jslogin[0].target.find("redirect_uri=https:///cgi-bin/mmwebwx-bin/"),
+              std::string::npos)
+        << jslogin[0].target;
+    EXPECT_TRUE(Service().Problems().empty());
+}
+
+TEST_F(EndToEndTest, AnExpiredCodeIsReplacedByANewOne)
+{
+    Start(ManualLogin());
+    Click(controls::kLoginButton);
+    ASSERT_TRUE(Service().WaitForAnswer(Endpoint::LoginPoll, 1));
+    std::string firstUuid = Service().CurrentUuid();
+
+    Service().ExpireQrCode();
+    ASSERT_TRUE(Service().WaitForAnswer(Endpoint::QrCode, 2));
+    ASSERT_TRUE(WaitFor([&] {
+        return Utf8(robot().Session().Get(&SessionFields::LoginUuid)) != firstUuid &&
+               !robot().Session().Get(&SessionFields::LoginUuid).empty();
+    }));
+    EXPECT_EQ(Service().RequestCount(Endpoint::JsLogin), 2u);
+    EXPECT_TRUE(
+        WaitFor([this] { return Caption(controls::kLoginStatusLabel) == "请扫描二维码登陆，"; }));
+
+    // The new code logs in; the ended worker asks nothing more.
+    Service().ConfirmNow();
+    ASSERT_TRUE(WaitFor([this] { return Caption(controls::kLoginButton) == "注销"; }));
+    for (const sim::RecordedRequest& poll : Service().Requests(Endpoint::LoginPoll)) {
+        if (poll.Query("uuid") == firstUuid) {
+            EXPECT_NE(poll.answer.find("window.code="), std::string::npos);
+        }
+    }
+    EXPECT_EQ(robot().Workers().RunningCount(), 1u);
+}
+
+TEST_F(EndToEndTest, ASecondPressWhileTheLoginWindowIsLoadedStartsNoSecondWorker)
+{
+    Start(ManualLogin());
+    Click(controls::kLoginButton);
+    ASSERT_TRUE(Service().WaitForAnswer(Endpoint::QrCode));
+    Gui().SetVisible(controls::kLoginWindowUnit, false);
+    Click(controls::kLoginButton);
+    EXPECT_TRUE(LoginWindowVisible());
+    QTest::qWait(300);
+    EXPECT_EQ(Service().RequestCount(Endpoint::JsLogin), 1u);
+    EXPECT_EQ(robot().Workers().RunningCount(), 1u);
+}
+
+TEST_F(EndToEndTest, AnUnreachableServiceIsRetriedAfterAPauseAndSaidSo)
+{
+    Start(ManualLogin());
+    Service().Stop();
+    Click(controls::kLoginButton);
+    ASSERT_TRUE(WaitFor([this] {
+        return Caption(controls::kLoginStatusLabel).find("无法连接") != std::string::npos;
+    }));
+    // No busy loop: with nothing answering, the worker waits between tries.
+    QTest::qWait(1500);
+    EXPECT_EQ(Service().Requests().size(), 0u);
+    EXPECT_EQ(robot().Workers().RunningCount(), 1u);
+}
+
+TEST_F(EndToEndTest, ClosingTheProgramDuringTheLoginPollEndsAtOnce)
+{
+    sim::Scenario scenario = ManualLogin();
+    scenario.poll_hold = 60s;
+    Start(scenario);
+    Click(controls::kLoginButton);
+    ASSERT_TRUE(Service().WaitForRequest(Endpoint::LoginPoll));
+    EndProgram(); // returns only once every worker has been joined
+    SUCCEED();
+}

@@ -1,0 +1,110 @@
+#include "e2e_fixture.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+using namespace chenglan;
+using namespace chenglan::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+sim::Scenario FiveContacts()
+{
+    sim::Scenario scenario;
+    scenario.members = {
+        {"@a", "甲", "a", "/h/a"}, {"@b", "乙", "b", "/h/b"}, {"@c", "丙", "c", "/h/c"},
+        {"@d", "丁", "d", "/h/d"}, {"@e", "戊", "e", "/h/e"},
+    };
+    return scenario;
+}
+
+QMessageBox* OpenMessageBox()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible()) {
+            return box;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class SendTest : public EndToEndTest
+{
+protected:
+    void Type(const std::string& text) { Gui().SetContent(controls::kSendBox, Gbk(text)); }
+    void Tick(int row) { Gui().ListViewSetStateImage(controls::kContactList, row, 1); }
+};
+
+TEST_F(SendTest, SendsToEveryTickedRowInOrderWithAStatusEach)
+{
+    sim::Scenario scenario = FiveContacts();
+    scenario.send_ret_by_member = {{3, 1205}};
+    Start(scenario);
+    LogIn();
+    ASSERT_TRUE(WaitFor([this] { return RowCount() == 5; }));
+    Tick(0);
+    Tick(2);
+    Tick(3);
+    const std::string text = "引号\"反斜杠\\换行\r\n表情😀";
+    Type(text);
+    Click(controls::kSendButton);
+
+    ASSERT_TRUE(WaitFor([this] { return !Cell(3, controls::kColumnStatus).empty(); }));
+    EXPECT_EQ(Cell(0, controls::kColumnStatus), "发送成功");
+    EXPECT_EQ(Cell(1, controls::kColumnStatus), "");
+    EXPECT_EQ(Cell(2, controls::kColumnStatus), "发送成功");
+    EXPECT_EQ(Cell(3, controls::kColumnStatus), "发送失败 1205");
+    EXPECT_EQ(Cell(4, controls::kColumnStatus), "");
+
+    auto sent = Service().SentMessages();
+    ASSERT_EQ(sent.size(), 3u);
+    const char* receivers[] = {"@a", "@c", "@d"};
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(sent[i].to_user_name, receivers[i]);
+        EXPECT_EQ(sent[i].content, text);
+        EXPECT_EQ(sent[i].local_id.size(), 17u);
+    }
+    // Two successes in the log, none for the failure.
+    ASSERT_TRUE(WaitFor(
+        [this] { return Content(controls::kMessageLog).find("【丙】") != std::string::npos; }));
+    std::string log = Content(controls::kMessageLog);
+    EXPECT_NE(log.find("【我】-->【甲】：" + text + "\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("【丁】"), std::string::npos);
+    EXPECT_TRUE(Service().Problems().empty());
+}
+
+TEST_F(SendTest, AnEmptyAnswerShowsTheFailureWithoutACode)
+{
+    Start(FiveContacts());
+    LogIn();
+    ASSERT_TRUE(WaitFor([this] { return RowCount() == 5; }));
+    Tick(1);
+    Type("x");
+    Service().InjectFault(Endpoint::SendMsg, sim::Fault::EmptyBody);
+    Click(controls::kSendButton);
+    ASSERT_TRUE(WaitFor([this] { return !Cell(1, controls::kColumnStatus).empty(); }));
+    EXPECT_EQ(Cell(1, controls::kColumnStatus), "发送失败 ");
+}
+
+TEST_F(SendTest, NoTickedRowShowsTheBoxAndSendsNothing)
+{
+    Start(FiveContacts());
+    LogIn();
+    ASSERT_TRUE(WaitFor([this] { return RowCount() == 5; }));
+    Type("x");
+    Click(controls::kSendButton);
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (box = OpenMessageBox()) != nullptr; }));
+    EXPECT_EQ(box->text(), QStringLiteral("未选中目标群！请检查！"));
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("信息："));
+    EXPECT_EQ(box->icon(), QMessageBox::Warning);
+    box->accept();
+    QTest::qWait(200);
+    EXPECT_EQ(Service().RequestCount(Endpoint::SendMsg), 0u);
+}
