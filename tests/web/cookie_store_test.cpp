@@ -75,9 +75,14 @@ TEST_F(CookieStoreTest, WrittenCookiesAreSentAndExpiredOnesAreNot)
         InternetSetCookie("http://wx.test", "e", "2; expires=Fri, 1-Jan-1999 1:1:1 GMT; path=/;"));
     EXPECT_FALSE(InternetSetCookie("http://wx.test", "f", "3; domain=other.test"));
     EXPECT_FALSE(InternetSetCookie("http://wx.test", "", "3"));
-    EXPECT_EQ(GetBrowserCookies("wx.test"), "s=1");
+    EXPECT_FALSE(InternetSetCookie("http://wx.test", "g", "3\tx"));
+    EXPECT_TRUE(InternetSetCookie("http://wx.test", "u", "5; expires=not a date; path=/"));
+    EXPECT_EQ(SortedItems(GetBrowserCookies("wx.test")), (std::vector<std::string>{"s=1", "u=5"}));
     HttpGetBytes("https://wx.test/plain");
-    EXPECT_NE(LastHead().find("\r\nCookie: s=1\r\n"), std::string::npos);
+    std::string head = LastHead();
+    EXPECT_NE(head.find("\r\nCookie: "), std::string::npos);
+    EXPECT_NE(head.find("s=1"), std::string::npos);
+    EXPECT_EQ(head.find("e=2"), std::string::npos);
 }
 
 TEST(InternetSessionProxy, TheProxyTextAsThePlatformReadsIt)

@@ -1,5 +1,7 @@
 #include "tests/web/web_server_fixture.h"
 
+#include "platform/inet/cookie_store.h"
+
 #include <arpa/inet.h>
 #include <chrono>
 #include <netinet/in.h>
@@ -94,6 +96,8 @@ void WebServerTest::SetUp()
     m_environment.Unset("HTTPS_PROXY");
     m_environment.Unset("ALL_PROXY");
     m_environment.Unset("all_proxy");
+    // The store is process-wide: every test starts with an empty one.
+    ForgetAllCookies();
 }
 
 void WebServerTest::TearDown()

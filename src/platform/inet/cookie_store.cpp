@@ -107,7 +107,6 @@ std::vector<std::string> SplitAt(const std::string& text, char delimiter)
 
 std::optional<std::string> InternetGetCookie(const std::string& url, bool includeHttpOnly)
 {
-    CurlShare::System();
     std::optional<UrlPlace> place = PlaceOf(url);
     auto easy = StoreHandle();
     if (!place || !easy) {
@@ -154,6 +153,10 @@ bool InternetSetCookie(const std::string& url, const std::string& name, const st
     if (!place || Trimmed(name).empty()) {
         return false;
     }
+    // Tabs and line breaks would break the store's line form.
+    if ((name + data).find_first_of("\t\r\n") != std::string::npos) {
+        return false;
+    }
     std::vector<std::string> parts = SplitAt(data, ';');
     std::string value = Trimmed(parts.front());
     std::string domain = place->Host;
@@ -169,8 +172,11 @@ bool InternetSetCookie(const std::string& url, const std::string& name, const st
         std::string argument =
             equals == std::string::npos ? std::string() : Trimmed(attribute.substr(equals + 1));
         if (key == "expires") {
+            // An expiry that cannot be read is ignored; one at or before 1970 has passed.
             time_t when = curl_getdate(argument.c_str(), nullptr);
-            expires = when <= 0 ? 1 : static_cast<long long>(when);
+            if (when != -1) {
+                expires = when <= 0 ? 1 : static_cast<long long>(when);
+            }
         } else if (key == "domain" && !argument.empty()) {
             std::string wanted = Lowered(argument);
             if (wanted.starts_with(".")) {
@@ -195,6 +201,13 @@ bool InternetSetCookie(const std::string& url, const std::string& name, const st
                        Trimmed(name) + "\t" + value;
     auto easy = StoreHandle();
     return easy && curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, line.c_str()) == CURLE_OK;
+}
+
+void ForgetAllCookies()
+{
+    if (auto easy = StoreHandle()) {
+        curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, "ALL");
+    }
 }
 
 } // namespace chenglan

@@ -22,4 +22,7 @@ std::optional<std::string> InternetGetCookie(const std::string& url, bool includ
 // cover the host.
 bool InternetSetCookie(const std::string& url, const std::string& name, const std::string& data);
 
+// The store forgets every cookie it holds, of every host.
+void ForgetAllCookies();
+
 } // namespace chenglan
