@@ -8,6 +8,11 @@ namespace chenglan {
 int ProgramStart(int argc, char** argv)
 {
     Robot robot(argc, argv, ReadSettingsFromEnvironment());
+    return RunProgram(robot);
+}
+
+int RunProgram(Robot& robot)
+{
     gui::Runtime& gui = robot.Gui();
     // Workers go before the record they read.
     gui.AddExitCallback([&robot] { robot.Workers().StopAllAndJoin(); });

@@ -28,6 +28,16 @@ Bytes Encode(const QSize& size, const char* format)
     return Bytes(data.begin(), data.end());
 }
 
+// The smallest GIF: one pixel, two colours.
+Bytes TinyGif()
+{
+    const unsigned char gif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80,
+                                 0x00, 0x00, 0xff, 0xff, 0xff, 0x00, 0x00, 0x00, 0x21, 0xf9, 0x04,
+                                 0x01, 0x00, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x01,
+                                 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3b};
+    return Bytes(std::begin(gif), std::end(gif));
+}
+
 class PictureBoxTest : public RobotFixture
 {
 protected:
@@ -59,6 +69,8 @@ TEST_F(PictureBoxTest, ShowsImagesRecognisedFromTheirBytesAndClearsOnGarbage)
         {"PNG", Encode(QSize(120, 80), "PNG"), true},
         {"empty after PNG", Bytes(), false},
         {"BMP", Encode(QSize(32, 32), "BMP"), true},
+        {"ICO", Encode(QSize(32, 32), "ICO"), true},
+        {"GIF", TinyGif(), true},
         {"truncated PNG",
          [] {
              Bytes png = Encode(QSize(64, 64), "PNG");
