@@ -297,6 +297,26 @@ TEST_F(HttpRequestTest, NoRedirectReturnsTheRedirectItself)
     EXPECT_EQ(Received().size(), 3u);
 }
 
+TEST_F(HttpRequestTest, RedirectsGoToHttpAndHttpsButNeverFromHttpsToHttp)
+{
+    HttpRequestParams upgrade;
+    upgrade.Url = "http://plain.test/to-https";
+    EXPECT_EQ(Text(HttpRequest(upgrade)), "hello");
+    EXPECT_EQ(Received().size(), 1u);
+
+    HttpRequestParams downgrade;
+    downgrade.Url = "https://wx.test/to-http";
+    EXPECT_TRUE(HttpRequest(downgrade).empty());
+    EXPECT_EQ(m_plain->Requests().size(), 1u); // only the first request's
+
+    RequestOutcome outcome;
+    HttpRequestParams other;
+    other.Url = "https://wx.test/to-ftp";
+    other.Outcome = &outcome;
+    EXPECT_TRUE(HttpRequest(other).empty());
+    EXPECT_NE(outcome.TransportCode, 0);
+}
+
 TEST_F(HttpRequestTest, ErrorStatusBodyIsReturnedAsAnAnswer)
 {
     RequestOutcome outcome;

@@ -71,6 +71,16 @@ std::string WebServerTest::Respond(const std::string& request)
         return Response("HTTP/1.1 302 Found", "Location: /plain\r\nSet-Cookie: r=1\r\n", "moved",
                         head);
     }
+    if (target == "/to-http") {
+        return Response("HTTP/1.1 302 Found", "Location: http://plain.test/plain\r\n", "moved",
+                        head);
+    }
+    if (target == "/to-https") {
+        return Response("HTTP/1.1 302 Found", "Location: https://wx.test/plain\r\n", "moved", head);
+    }
+    if (target == "/to-ftp") {
+        return Response("HTTP/1.1 302 Found", "Location: ftp://wx.test/plain\r\n", "moved", head);
+    }
     if (target == "/echo") {
         return Response("HTTP/1.1 200 OK", "", RawHttpServer::BodyOf(request), head);
     }
