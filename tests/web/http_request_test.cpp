@@ -317,6 +317,22 @@ TEST_F(HttpRequestTest, RedirectsGoToHttpAndHttpsButNeverFromHttpsToHttp)
     EXPECT_NE(outcome.TransportCode, 0);
 }
 
+TEST_F(HttpRequestTest, SchemeInCapitalsIsHttpsAndNoSchemeIsPlainHttp)
+{
+    HttpRequestParams secure;
+    secure.Url = "HTTPS://WX.TEST/plain";
+    EXPECT_EQ(Text(HttpRequest(secure)), "hello");
+    ASSERT_EQ(Received().size(), 1u);
+    EXPECT_EQ(LastHead().rfind("GET /plain HTTP/1.1\r\nHost: wx.test\r\n", 0), 0u);
+    EXPECT_NE(LastHead().find("\r\nReferer: HTTPS://WX.TEST/plain\r\n"), std::string::npos);
+
+    HttpRequestParams bare;
+    bare.Url = "plain.test/plain";
+    EXPECT_EQ(Text(HttpRequest(bare)), "hello");
+    ASSERT_EQ(m_plain->Requests().size(), 1u);
+    EXPECT_EQ(m_plain->Requests()[0].rfind("GET /plain HTTP/1.1\r\nHost: plain.test\r\n", 0), 0u);
+}
+
 TEST_F(HttpRequestTest, ErrorStatusBodyIsReturnedAsAnAnswer)
 {
     RequestOutcome outcome;
