@@ -5,33 +5,8 @@
 
 #include <QApplication>
 #include <QPushButton>
-#include <cstdlib>
 
 namespace chenglan::testing {
-
-namespace {
-
-// One application object for the whole test program.
-class QtApplicationEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "e2e_tests";
-        static char* argv[] = {name, nullptr};
-        m_application = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { m_application.reset(); }
-
-private:
-    std::unique_ptr<QApplication> m_application;
-};
-
-[[maybe_unused]] ::testing::Environment* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
-
-} // namespace
 
 GbkText Gbk(const std::string& utf8)
 {
@@ -46,8 +21,9 @@ std::string Utf8(const GbkText& text)
 void EndToEndTest::Start(sim::Scenario scenario)
 {
     m_service = std::make_unique<sim::SimulatedService>(std::move(scenario));
+    m_environment = std::make_unique<ScopedEnvironment>();
     for (const auto& [name, value] : m_service->RobotSettings()) {
-        setenv(name.c_str(), value.c_str(), 1);
+        m_environment->Set(name, value);
     }
     static int argc = 1;
     static char name[] = "e2e_tests";
@@ -60,6 +36,7 @@ void EndToEndTest::TearDown()
 {
     EndProgram();
     m_service.reset();
+    m_environment.reset();
 }
 
 void EndToEndTest::EndProgram()

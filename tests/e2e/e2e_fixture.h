@@ -4,6 +4,7 @@
 #include "robot/controls.h"
 #include "robot/robot.h"
 #include "sim/simulated_service.h"
+#include "tests/support/scoped_environment.h"
 
 #include <QTest>
 #include <QWidget>
@@ -51,6 +52,7 @@ protected:
     void EndProgram();
 
 private:
+    std::unique_ptr<ScopedEnvironment> m_environment;
     std::unique_ptr<sim::SimulatedService> m_service;
     std::unique_ptr<Robot> m_robot;
 };

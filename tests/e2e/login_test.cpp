@@ -28,7 +28,8 @@ TEST_F(EndToEndTest, QrLoginShowsTheCodeThenTheScanThenOpensTheSession)
     ASSERT_TRUE(Service().WaitForAnswer(Endpoint::QrCode));
     ASSERT_TRUE(WaitFor([this] { return !Gui().GetPicture(controls::kQrPicture).empty(); }));
     EXPECT_EQ(Utf8(robot().Session().Get(&SessionFields::LoginUuid)), Service().CurrentUuid());
-    EXPECT_EQ(Caption(controls::kLoginStatusLabel), "请扫描二维码登陆，");
+    EXPECT_TRUE(
+        WaitFor([this] { return Caption(controls::kLoginStatusLabel) == "请扫描二维码登陆，"; }));
     ASSERT_TRUE(Service().WaitForAnswer(Endpoint::LoginPoll, 1));
     Bytes qrCode = Gui().GetPicture(controls::kQrPicture);
 

@@ -11,7 +11,7 @@ public:
     void SetUp() override
     {
         static int argc = 1;
-        static char name[] = "gui_tests";
+        static char name[] = "chenglan_tests";
         static char* argv[] = {name, nullptr};
         m_application = std::make_unique<QApplication>(argc, argv);
     }
