@@ -308,3 +308,43 @@ TEST_F(RobotFixture, EscapeInTheSendBoxClosesTheMainWindowAndEndsTheRuntime)
 
 } // namespace
 } // namespace chenglan::testing
+
+namespace chenglan::testing {
+namespace {
+
+TEST_F(RobotFixture, CaptionsCrossIntoQtAsGb18030)
+{
+    struct Case
+    {
+        const char* name;
+        GbkText bytes;
+        QString shown;
+    };
+    const std::vector<Case> table = {
+        {"ASCII", "abc", QStringLiteral("abc")},
+        {"GBK two-byte", "\xd7\xa2\xcf\xfa", QStringLiteral("注销")},
+        {"four-byte emoji", "\x94\x39\xfc\x36", QString::fromUtf8("😀")},
+        {"empty", "", QString()},
+    };
+    auto* label = Control<QLabel>(controls::kMainStatusLabel);
+    ASSERT_NE(label, nullptr);
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        Gui().SetCaption(controls::kMainStatusLabel, c.bytes);
+        EXPECT_EQ(label->text(), c.shown);
+        EXPECT_EQ(Gui().GetCaption(controls::kMainStatusLabel), c.bytes);
+    }
+}
+
+TEST_F(RobotFixture, LabelsShowMarkupAsPlainText)
+{
+    // A nickname is the service's text: it must not be read as rich text.
+    Gui().SetCaption(controls::kMainStatusLabel, "<b>x</b><img src=\"http://127.0.0.1/\">");
+    auto* label = Control<QLabel>(controls::kMainStatusLabel);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text(), QStringLiteral("<b>x</b><img src=\"http://127.0.0.1/\">"));
+}
+
+} // namespace
+} // namespace chenglan::testing

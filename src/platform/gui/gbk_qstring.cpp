@@ -1,21 +1,24 @@
 #include "platform/gui/gbk_qstring.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
+#include "text/encoding.h"
+
+#include <string>
 
 namespace chenglan::gui {
 
+// Through the system's own conversion, so that a text shown and read back maps exactly as the
+// texts sent to and received from the service do.
+
 QString ToQString(const GbkText& text)
 {
-    QStringDecoder decoder("GB18030");
-    return decoder.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    std::string utf8 = GbkToUtf8(text);
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
 GbkText ToGbkText(const QString& text)
 {
-    QStringEncoder encoder("GB18030");
-    QByteArray bytes = encoder.encode(text);
-    return GbkText(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    QByteArray utf8 = text.toUtf8();
+    return Utf8ToGbk(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
 }
 
 } // namespace chenglan::gui
