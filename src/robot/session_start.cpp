@@ -42,11 +42,15 @@ void WebInit(WorkerContext& worker)
     JsonDocument syncKey;
     syncKey.Parse(syncKeyJson);
 
+    GbkText ownUserName = user.GetText("UserName");
+    GbkText ownNickName = user.GetText("NickName");
+    GbkText syncJsonText = syncJson.ToJson();
+    GbkText syncKeyString = bodies::SyncKeyString(syncKey);
     robot.Session().Update([&](SessionFields& fields) {
-        fields.OwnUserName = user.GetText("UserName");
-        fields.OwnNickName = user.GetText("NickName");
-        fields.SyncJson = syncJson.ToJson();
-        fields.SyncKeyString = bodies::SyncKeyString(syncKey);
+        fields.OwnUserName = std::move(ownUserName);
+        fields.OwnNickName = std::move(ownNickName);
+        fields.SyncJson = std::move(syncJsonText);
+        fields.SyncKeyString = std::move(syncKeyString);
     });
     LoadContacts(worker);
 }
