@@ -1,10 +1,7 @@
 #include "e2e_fixture.h"
-#include "platform/files/files.h"
 #include "robot/session_state.h"
 #include "text/encoding.h"
 
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 
 using namespace chenglan;
@@ -12,13 +9,6 @@ using namespace chenglan::testing;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
 sim::ScenarioMessage Message(std::size_t fromMember, std::string fromUserName, std::string content,
                              std::int64_t createTime)
 {
@@ -31,63 +21,6 @@ sim::ScenarioMessage Message(std::size_t fromMember, std::string fromUserName, s
 }
 
 } // namespace
-
-TEST_F(EndToEndTest, SessionStartFillsTheListWithGapsAndWritesTheAnswer)
-{
-    sim::Scenario scenario;
-    scenario.members = {
-        {"@a1", "张三", "zhangsan", "/head/a1"},
-        {"@b2", "李四😀", "", ""}, // no alias and no picture: no row
-        {"@c3", "王五", "", "/head/c3"},
-        {"@@g4", "群聊", "", "/head/g4"},
-    };
-    Start(scenario);
-    LogIn();
-
-    ASSERT_TRUE(WaitFor([this] { return RowCount() == 3; }));
-    struct Row
-    {
-        const char* number;
-        const char* nick;
-        const char* alias;
-        const char* user;
-    } expected[] = {
-        {"1", "张三", "zhangsan", "@a1"},
-        {"3", "王五", "", "@c3"},
-        {"4", "群聊", "", "@@g4"},
-    };
-    for (int row = 0; row < 3; ++row) {
-        SCOPED_TRACE(row);
-        EXPECT_EQ(Cell(row, controls::kColumnNumber), expected[row].number);
-        EXPECT_EQ(Cell(row, controls::kColumnNickName), expected[row].nick);
-        EXPECT_EQ(Cell(row, controls::kColumnAlias), expected[row].alias);
-        EXPECT_EQ(Cell(row, controls::kColumnUserName), expected[row].user);
-        EXPECT_EQ(Cell(row, controls::kColumnStatus), "");
-        EXPECT_EQ(Gui().ListViewGetStateImage(controls::kContactList, row), 0);
-    }
-    EXPECT_EQ(Caption(controls::kMainStatusLabel), "澄岚测试号  登陆成功！");
-
-    // 1.txt holds the contact answer in GB18030.
-    auto answers = Service().Requests(Endpoint::GetContact);
-    ASSERT_EQ(answers.size(), 1u);
-    std::string stored = ReadFile(GetRunDirectory() + "/1.txt");
-    EXPECT_EQ(stored, Utf8ToGbk(answers[0].answer));
-    EXPECT_NE(stored.find(Utf8ToGbk("李四😀")), std::string::npos);
-
-    // webwxinit: 8 digits of r, a body of exactly BaseRequest; the contact list: 13 of r.
-    auto init = Service().Requests(Endpoint::WebInit);
-    ASSERT_EQ(init.size(), 1u);
-    EXPECT_EQ(init[0].Query("r").size(), 8u);
-    nlohmann::json body = nlohmann::json::parse(init[0].body);
-    EXPECT_EQ(body.size(), 1u);
-    EXPECT_TRUE(body["BaseRequest"]["Uin"].is_string());
-    EXPECT_EQ(answers[0].Query("r").size(), 13u);
-
-    SessionFields session = robot().Session().Snapshot();
-    EXPECT_EQ(Utf8(session.OwnNickName), "澄岚测试号");
-    EXPECT_FALSE(session.SyncKeyString.empty());
-    EXPECT_TRUE(Service().Problems().empty());
-}
 
 TEST_F(EndToEndTest, NewsLeadsToOneSyncAndTheFirstTextMessageIsLogged)
 {
@@ -109,13 +42,29 @@ TEST_F(EndToEndTest, NewsLeadsToOneSyncAndTheFirstTextMessageIsLogged)
     EXPECT_NE(Content(controls::kMessageLog).find("【我】<--【未知用户】：hi\r\n"),
               std::string::npos);
 
-    // Each sync echoed the SyncKey it was given, and the next synccheck carried the new one:
-    // the service checks both, and found nothing wrong.
-    EXPECT_GE(Service().RequestCount(Endpoint::WebSync), 2u);
-    auto syncChecks = Service().Requests(Endpoint::SyncCheck);
-    ASSERT_GE(syncChecks.size(), 2u);
-    EXPECT_EQ(Utf8(robot().Session().Get(&SessionFields::SyncKeyString)),
-              Service().Requests(Endpoint::SyncCheck).back().Query("synckey"));
+    // The synccheck after each sync carries the key that the sync's answer gave.
+    auto requests = Service().Requests();
+    std::size_t syncs = 0;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        if (requests[i].endpoint != Endpoint::WebSync || !requests[i].answered) {
+            continue;
+        }
+        std::string expected;
+        nlohmann::json answer = nlohmann::json::parse(requests[i].answer);
+        for (const auto& item : answer["SyncKey"]["List"]) {
+            expected += (expected.empty() ? "" : "|") +
+                        std::to_string(item["Key"].get<long long>()) + "_" +
+                        std::to_string(item["Val"].get<long long>());
+        }
+        for (std::size_t j = i + 1; j < requests.size(); ++j) {
+            if (requests[j].endpoint == Endpoint::SyncCheck) {
+                EXPECT_EQ(requests[j].Query("synckey"), expected);
+                ++syncs;
+                break;
+            }
+        }
+    }
+    EXPECT_GE(syncs, 1u);
     EXPECT_TRUE(Service().Problems().empty());
 }
 

@@ -1,0 +1,81 @@
+#include "e2e_fixture.h"
+#include "platform/files/files.h"
+#include "robot/session_state.h"
+#include "text/encoding.h"
+
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
+using namespace chenglan;
+using namespace chenglan::testing;
+
+// This program runs from a folder of its own: every login rewrites 1.txt beside the program,
+// and other test programs log in at the same time.
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+} // namespace
+
+TEST_F(EndToEndTest, SessionStartFillsTheListWithGapsAndWritesTheAnswer)
+{
+    sim::Scenario scenario;
+    scenario.members = {
+        {"@a1", "张三", "zhangsan", "/head/a1"},
+        {"@b2", "李四😀", "", ""}, // no alias and no picture: no row
+        {"@c3", "王五", "", "/head/c3"},
+        {"@@g4", "群聊", "", "/head/g4"},
+    };
+    Start(scenario);
+    LogIn();
+
+    ASSERT_TRUE(WaitFor([this] { return RowCount() == 3; }));
+    struct Row
+    {
+        const char* number;
+        const char* nick;
+        const char* alias;
+        const char* user;
+    } expected[] = {
+        {"1", "张三", "zhangsan", "@a1"},
+        {"3", "王五", "", "@c3"},
+        {"4", "群聊", "", "@@g4"},
+    };
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(Cell(row, controls::kColumnNumber), expected[row].number);
+        EXPECT_EQ(Cell(row, controls::kColumnNickName), expected[row].nick);
+        EXPECT_EQ(Cell(row, controls::kColumnAlias), expected[row].alias);
+        EXPECT_EQ(Cell(row, controls::kColumnUserName), expected[row].user);
+        EXPECT_EQ(Cell(row, controls::kColumnStatus), "");
+        EXPECT_EQ(Gui().ListViewGetStateImage(controls::kContactList, row), 0);
+    }
+    EXPECT_EQ(Caption(controls::kMainStatusLabel), "澄岚测试号  登陆成功！");
+
+    // 1.txt holds the contact answer in GB18030.
+    auto answers = Service().Requests(Endpoint::GetContact);
+    ASSERT_EQ(answers.size(), 1u);
+    std::string stored = ReadFile(GetRunDirectory() + "/1.txt");
+    EXPECT_EQ(stored, Utf8ToGbk(answers[0].answer));
+    EXPECT_NE(stored.find(Utf8ToGbk("李四😀")), std::string::npos);
+
+    // webwxinit: 8 digits of r, a body of exactly BaseRequest; the contact list: 13 of r.
+    auto init = Service().Requests(Endpoint::WebInit);
+    ASSERT_EQ(init.size(), 1u);
+    EXPECT_EQ(init[0].Query("r").size(), 8u);
+    nlohmann::json body = nlohmann::json::parse(init[0].body);
+    EXPECT_EQ(body.size(), 1u);
+    EXPECT_TRUE(body["BaseRequest"]["Uin"].is_string());
+    EXPECT_EQ(answers[0].Query("r").size(), 13u);
+
+    SessionFields session = robot().Session().Snapshot();
+    EXPECT_EQ(Utf8(session.OwnNickName), "澄岚测试号");
+    EXPECT_FALSE(session.SyncKeyString.empty());
+    EXPECT_TRUE(Service().Problems().empty());
+}
