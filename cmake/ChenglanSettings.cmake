@@ -16,3 +16,15 @@ if(CHENGLAN_SANITIZE)
         -fsanitize=${sanitizers} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(chenglan_settings INTERFACE -fsanitize=${sanitizers})
 endif()
+
+# The fuzz build instruments our libraries for libFuzzer's coverage and checks them with
+# AddressSanitizer and UndefinedBehaviorSanitizer; fuzz/ links the fuzzer's main into its targets.
+if(CHENGLAN_BUILD_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "CHENGLAN_BUILD_FUZZ needs clang (CXX=clang++)")
+    endif()
+    target_compile_options(chenglan_settings INTERFACE
+        -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+        -fno-sanitize-recover=undefined)
+    target_link_options(chenglan_settings INTERFACE -fsanitize=address,undefined)
+endif()
