@@ -77,6 +77,27 @@ TEST(RawHttpServer, RecordsRequestsAndCountsConnections)
     EXPECT_EQ(server.ConnectionCount(), 1);
 }
 
+TEST(RawHttpServer, StopsWhileATlsClientKeepsItsConnectionOpen)
+{
+    TempDirectory directory;
+    TestCertificateFiles files = MakeTestCertificates(directory.Path(), {"wx.test"});
+    RawHttpServer server(
+        [](const std::string&) {
+            return std::string("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+        },
+        files);
+    httplib::SSLClient client("127.0.0.1", server.Port());
+    client.set_ca_cert_path(files.CaFile.c_str());
+    client.enable_server_certificate_verification(true);
+    client.set_keep_alive(true);
+    auto result = client.Get("/");
+    ASSERT_TRUE(result) << httplib::to_string(result.error());
+
+    // The stop ends the TLS session on a socket already shut down: the process lives on.
+    server.Stop();
+    EXPECT_EQ(server.Requests().size(), 1u);
+}
+
 TEST(RawHttpServer, StopsWhileHoldingAnUnansweredRequest)
 {
     RawHttpServer server([](const std::string&) { return std::string(); });
