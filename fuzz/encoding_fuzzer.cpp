@@ -1,0 +1,121 @@
+// The conversions between the service's UTF-8 and the system's GB18030 texts: any input gives
+// a complete text, the one-pass conversion equals the way through UTF-16, and valid text
+// survives the round trip unchanged.
+#include "fuzz/fuzz_check.h"
+#include "text/encoding.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// Length of the valid UTF-8 sequence at `i`, 0 when there is none (overlong forms, surrogates
+// and values above U+10FFFF are invalid; so is the zero byte, which ends a text).
+std::size_t Utf8SequenceAt(std::string_view s, std::size_t i)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char b0 = byte(i);
+    if (b0 >= 0x01 && b0 <= 0x7F) {
+        return 1;
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        length = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        length = 3;
+        low = b0 == 0xE0 ? 0xA0 : 0x80;
+        high = b0 == 0xED ? 0x9F : 0xBF;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        length = 4;
+        low = b0 == 0xF0 ? 0x90 : 0x80;
+        high = b0 == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (i + length > s.size() || byte(i + 1) < low || byte(i + 1) > high) {
+        return 0;
+    }
+    for (std::size_t k = 2; k < length; ++k) {
+        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+bool IsValidUtf8(std::string_view s)
+{
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t length = Utf8SequenceAt(s, i);
+        if (length == 0) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// Well-formed GB18030 as byte structure (not every such sequence is assigned a character): ASCII
+// without the zero byte, two-byte characters (81-FE, then 40-7E or 80-FE) and four-byte characters
+// (81-FE, 30-39, 81-FE, 30-39).
+bool IsWellFormedGb18030(std::string_view s)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char b0 = byte(i);
+        if (b0 >= 0x01 && b0 <= 0x7F) {
+            i += 1;
+        } else if (b0 < 0x81 || b0 == 0xFF || i + 1 >= s.size()) {
+            return false;
+        } else if ((byte(i + 1) >= 0x40 && byte(i + 1) <= 0x7E) ||
+                   (byte(i + 1) >= 0x80 && byte(i + 1) <= 0xFE)) {
+            i += 2;
+        } else if (byte(i + 1) >= 0x30 && byte(i + 1) <= 0x39 && i + 3 < s.size() &&
+                   byte(i + 2) >= 0x81 && byte(i + 2) <= 0xFE && byte(i + 3) >= 0x30 &&
+                   byte(i + 3) <= 0x39) {
+            i += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string_view UpToZero(std::string_view s)
+{
+    return s.substr(0, s.find('\0'));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size)
+{
+    const std::string_view input = chenglan::fuzz::AsText(data, size);
+
+    // As an answer of the service.
+    const chenglan::GbkText gbk = chenglan::Utf8ToGbk(input);
+    FUZZ_CHECK(gbk.find('\0') == std::string::npos);
+    FUZZ_CHECK(gbk == chenglan::WideToText(chenglan::TextToWide(input, 65001), 936));
+    FUZZ_CHECK(IsWellFormedGb18030(gbk));
+    if (IsValidUtf8(UpToZero(input))) {
+        FUZZ_CHECK(chenglan::GbkToUtf8(gbk) == UpToZero(input));
+    }
+
+    // As a text typed for sending.
+    const std::string utf8 = chenglan::GbkToUtf8(input);
+    FUZZ_CHECK(utf8 == chenglan::WideToText(chenglan::TextToWide(input, 936), 65001));
+    FUZZ_CHECK(IsValidUtf8(utf8));
+    // Text whose every character converted (no substitute came out) comes back byte for byte.
+    if (IsWellFormedGb18030(UpToZero(input)) && utf8.find("\xEF\xBF\xBD") == std::string::npos) {
+        FUZZ_CHECK(chenglan::Utf8ToGbk(utf8) == UpToZero(input));
+    }
+
+    // UTF-16 units straight from the input end at their first zero unit and convert whole.
+    chenglan::Bytes wide(data, data + size);
+    const std::string fromWide = chenglan::WideToText(wide, 65001);
+    FUZZ_CHECK(IsValidUtf8(fromWide));
+    return 0;
+}
