@@ -14,7 +14,7 @@ GbkText WideToText(const Bytes& wide, int codePage)
     return WideToMultiByte(wide, codePage);
 }
 
-// Both go in one pass; the result equals the way through UTF-16.
+// Both go through UTF-16, as the two-step conversion of the system does.
 GbkText Utf8ToGbk(std::string_view utf8)
 {
     return ConvertCodePage(utf8, kCodePageUtf8, kCodePageGbk);

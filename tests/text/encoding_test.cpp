@@ -116,6 +116,8 @@ TEST(Encoding, OnePassEqualsTheWayThroughUtf16)
     const std::vector<std::string> inputs = {
         Str({0xE4, 0xBD, 0xA0, 'a', 0xFF, 0xF0, 0x9F, 0x98, 0x80, 0xC2}),
         Str({0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xC2, 0x80}),
+        // A private-use character that GB18030 lacks here: one substitute, not three.
+        Str({'a', 0xEE, 0x9E, 0x91, 'b'}),
         "plain",
     };
     for (const std::string& input : inputs) {

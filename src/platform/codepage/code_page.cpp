@@ -109,12 +109,9 @@ std::string WideToMultiByte(const Bytes& wide, int codePage)
 
 std::string ConvertCodePage(std::string_view text, int fromCodePage, int toCodePage)
 {
-    text = UpToZeroByte(text);
-    if (text.empty()) {
-        return {};
-    }
-    std::string target = CharsetOf(toCodePage);
-    return CutAtZeroByte(Convert(text, CharsetOf(fromCodePage), target, ReplacementIn(target), 1));
+    // Through UTF-16 as the system converts: a character that the target lacks becomes one
+    // "?", which a single iconv pass cannot tell from invalid input.
+    return WideToMultiByte(MultiByteToWide(text, fromCodePage), toCodePage);
 }
 
 } // namespace chenglan

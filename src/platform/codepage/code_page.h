@@ -24,7 +24,7 @@ Bytes MultiByteToWide(std::string_view text, int codePage);
 // unpaired surrogate becomes "?" in GB18030 and other byte code pages, U+FFFD in UTF-8.
 std::string WideToMultiByte(const Bytes& wide, int codePage);
 
-// One pass from one code page to another (up to the first zero byte of the text), with the
+// From one code page to another (up to the first zero byte of the text), with the
 // result that the way through UTF-16 would give: invalid input becomes U+FFFD in the target
 // ("?" where the target has no U+FFFD).
 std::string ConvertCodePage(std::string_view text, int fromCodePage, int toCodePage);
