@@ -4,6 +4,7 @@
 #include "fuzz/fuzz_check.h"
 #include "text/encoding.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -100,7 +101,12 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     FUZZ_CHECK(gbk.find('\0') == std::string::npos);
     FUZZ_CHECK(gbk == chenglan::WideToText(chenglan::TextToWide(input, 65001), 936));
     FUZZ_CHECK(IsWellFormedGb18030(gbk));
-    if (IsValidUtf8(UpToZero(input))) {
+    // Valid text comes back byte for byte, but for characters that GB18030 lacks (some private
+    // use code points), which become "?".
+    const auto questionMarks = [](std::string_view s) {
+        return std::count(s.begin(), s.end(), '?');
+    };
+    if (IsValidUtf8(UpToZero(input)) && questionMarks(gbk) == questionMarks(UpToZero(input))) {
         FUZZ_CHECK(chenglan::GbkToUtf8(gbk) == UpToZero(input));
     }
 
