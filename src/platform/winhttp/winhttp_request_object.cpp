@@ -118,8 +118,9 @@ bool WinHttpRequestObject::SendBody(const Bytes& body, bool bodyGiven)
     transfer.ServerUser = m_serverUser;
     transfer.ServerPassword = m_serverPassword;
     if (m_timeouts.ConnectMs > 0) {
-        transfer.ConnectTimeoutMs =
-            m_timeouts.ConnectMs + (m_timeouts.ResolveMs > 0 ? m_timeouts.ResolveMs : 0);
+        // Summed as long: two time-outs near the int limit must not overflow.
+        transfer.ConnectTimeoutMs = static_cast<long>(m_timeouts.ConnectMs) +
+                                    (m_timeouts.ResolveMs > 0 ? m_timeouts.ResolveMs : 0);
     }
     const int progressMs = std::max(m_timeouts.SendMs, m_timeouts.ReceiveMs);
     if (progressMs > 0) {
