@@ -39,6 +39,8 @@ void LogoutBranch(Robot& robot)
     // The ended session's long poll stops at once (its request aborted), so it neither
     // reports the loss itself nor starts a second login worker.
     robot.Workers().StopLoginWorker();
+    // The requests run on a worker of their own, as a send does: the UI thread never waits on
+    // the network.
     robot.Workers().StartSendWorker([&robot](std::stop_token stop) { LogoutSession(robot, stop); });
 }
 
