@@ -57,11 +57,12 @@ std::string_view FaultName(Fault fault)
     return "";
 }
 
-// Puts bytes that are no UTF-8 at the start of the first user-visible text of the answer.
+// Puts bytes that are no UTF-8 at the start of a text the robot shows: a message's Content,
+// else the first NickName, the login page's message or the uuid; else at the end.
 void CorruptText(std::string& body)
 {
     static const std::string bad = "\xC3\x28\xFF\xFE";
-    for (const char* marker : {"\"NickName\":\"", "\"Content\":\"", "<message>", "uuid = \""}) {
+    for (const char* marker : {"\"Content\":\"", "\"NickName\":\"", "<message>", "uuid = \""}) {
         std::size_t at = body.find(marker);
         if (at != std::string::npos) {
             body.insert(at + std::string_view(marker).size(), bad);
@@ -307,6 +308,16 @@ SimulatedService::SimulatedService(Scenario scenario, ServiceHosts hosts)
     servers->https_thread = std::thread([s = servers.get()] { s->https->listen_after_bind(); });
     servers->http_thread = std::thread([s = servers.get()] { s->http->listen_after_bind(); });
     m_servers = std::move(servers);
+    // The server's stop() does nothing before its loop runs, and the loop would then never
+    // end; the library offers no signal for that moment, so look for it here, once.
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!m_servers->https->is_running() || !m_servers->http->is_running()) {
+        if (Clock::now() > deadline) {
+            Stop();
+            throw std::runtime_error("the simulated service did not start");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 SimulatedService::~SimulatedService()

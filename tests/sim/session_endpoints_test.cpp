@@ -1,7 +1,9 @@
 #include "sim_client.h"
 
+#include <filesystem>
 #include <future>
 #include <gtest/gtest.h>
+#include <map>
 #include <nlohmann/json.hpp>
 
 namespace chenglan::sim {
@@ -363,6 +365,97 @@ TEST_F(SimSession, RequestsAreRecordedWithHeadersBodyAndAnswer)
         EXPECT_EQ(all[i].index, i);
     }
     EXPECT_EQ(all.front().endpoint, Endpoint::JsLogin);
+}
+
+TEST_F(SimSession, ChatterEndsAHeldPollWhenItIsDue)
+{
+    Scenario scenario;
+    scenario.poll_hold = 20s;
+    scenario.chatter_every = 30ms;
+    scenario.chatter = {ScenarioMessage::Text(0, "one"), ScenarioMessage::Text(1, "two")};
+    Start(scenario);
+    json init = Init();
+    json key = init["SyncKey"];
+    std::vector<std::string> contents;
+    for (int round = 0; round < 3; ++round) {
+        auto check = client->Get(
+            push(), client->SyncCheckTarget(SyncKeyTextOf(json{{"SyncKey", key}}.dump())), true);
+        ASSERT_EQ(check,
+                  std::optional<std::string>(R"(window.synccheck={retcode:"0",selector:"2"})"));
+        auto sync = client->Post(web(), client->SyncTarget(), SyncBody(key));
+        ASSERT_TRUE(sync);
+        json answer = json::parse(*sync);
+        ASSERT_EQ(answer["AddMsgList"].size(), 1u);
+        contents.push_back(answer["AddMsgList"][0]["Content"]);
+        key = answer["SyncKey"];
+    }
+    EXPECT_EQ(contents, (std::vector<std::string>{"one", "two", "one"}));
+    EXPECT_TRUE(service->Problems().empty()) << ProblemList(*service);
+}
+
+TEST_F(SimSession, ANewLoginEndsTheOldSessionsPoll)
+{
+    Scenario scenario;
+    scenario.poll_hold = 20s;
+    Start(scenario);
+    const std::string key = SyncKeyTextOf(Init().dump());
+    auto poll = std::async(std::launch::async, [&] {
+        SimClient own(*service);
+        own.keys = client->keys;
+        own.Cookies() = client->Cookies();
+        return own.Get(push(), client->SyncCheckTarget(key), true);
+    });
+    ASSERT_TRUE(service->WaitForRequest(Endpoint::SyncCheck));
+    SimClient second(*service);
+    second.LogIn();
+    EXPECT_EQ(poll.get(),
+              std::optional<std::string>(R"(window.synccheck={retcode:"1101",selector:"0"})"));
+    EXPECT_NE(service->CurrentSession().sid, client->keys.sid);
+    EXPECT_TRUE(service->CurrentSession().live);
+    EXPECT_TRUE(service->WaitForAnswer(Endpoint::SyncCheck, 1, 1s));
+}
+
+TEST(SimService, RobotSettingsPointEveryHostAtTheService)
+{
+    ServiceHosts hosts;
+    hosts.login = "login.example.test";
+    hosts.qr = "qr.example.test";
+    hosts.web = "example.test";
+    hosts.push = "push.example.test";
+    SimulatedService service({}, hosts);
+    std::map<std::string, std::string> settings;
+    for (const auto& [name, value] : service.RobotSettings()) {
+        settings[name] = value;
+    }
+    const std::string https = ":443:127.0.0.1:" + std::to_string(service.HttpsPort());
+    EXPECT_EQ(settings["CHENGLAN_CONNECT_TO"],
+              "example.test" + https + ",login.example.test" + https + ",push.example.test" +
+                  https + ",qr.example.test" + https +
+                  ",example.test:80:127.0.0.1:" + std::to_string(service.HttpPort()));
+    EXPECT_EQ(settings["CHENGLAN_PUSH_PREFIX"], "push.");
+    EXPECT_EQ(settings["CHENGLAN_LOGIN_HOST"], "login.example.test");
+    EXPECT_EQ(settings["CHENGLAN_QR_HOST"], "qr.example.test");
+    EXPECT_EQ(settings["CHENGLAN_CA_FILE"], service.CaFile());
+    EXPECT_TRUE(std::filesystem::exists(service.CaFile()));
+}
+
+TEST_F(SimSession, GivenMembersAreServedAsTheyAre)
+{
+    Scenario scenario;
+    scenario.members = {{"@a", "甲", "alias_a", ""}, {"@@g", "群 🎉", "", "/icon"}};
+    Start(scenario);
+    auto contacts = client->Get(
+        web(),
+        "/cgi-bin/mmwebwx-bin/webwxgetcontact?lang=zh_CN&pass_ticket=" + client->keys.pass_ticket +
+            "&r=" + testing::Now13() + "&seq=0&skey=" + client->keys.skey,
+        true);
+    ASSERT_TRUE(contacts);
+    json list = json::parse(*contacts)["MemberList"];
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]["UserName"], "@a");
+    EXPECT_EQ(list[0]["Alias"], "alias_a");
+    EXPECT_EQ(list[0]["HeadImgUrl"], "");
+    EXPECT_EQ(list[1]["NickName"], "群 🎉");
 }
 
 } // namespace
