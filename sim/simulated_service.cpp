@@ -148,6 +148,13 @@ std::string RecordedRequest::Query(std::string_view key) const
 // The servers and their threads around the protocol state.
 struct SimulatedService::Servers
 {
+    // The certificate and its key go with the service, also when it fails to start.
+    ~Servers()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(certificate_directory, ignored);
+    }
+
     std::filesystem::path certificate_directory;
     std::string ca_file;
     std::unique_ptr<httplib::SSLServer> https;
@@ -323,8 +330,6 @@ SimulatedService::SimulatedService(Scenario scenario, ServiceHosts hosts)
 SimulatedService::~SimulatedService()
 {
     Stop();
-    std::error_code ignored;
-    std::filesystem::remove_all(m_servers->certificate_directory, ignored);
 }
 
 void SimulatedService::Stop()
