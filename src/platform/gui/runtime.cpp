@@ -12,10 +12,33 @@
 #include <QTableWidget>
 #include <QThread>
 #include <QWidget>
+#include <memory>
+
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+#endif
 
 namespace chenglan::gui {
 
 namespace {
+
+// A job handed to the UI thread through Qt's event queue. ThreadSanitizer cannot see that
+// hand-over (Qt is not built with it), so in such a build the job carries a token that the
+// posting thread releases and the UI thread acquires.
+template <class Job> auto HandedOver(Job job)
+{
+#if defined(__SANITIZE_THREAD__)
+    auto token = std::make_shared<char>();
+    __tsan_release(token.get());
+    return [token, job = std::move(job)]() mutable {
+        __tsan_acquire(token.get());
+        job();
+    };
+#else
+    return job;
+#endif
+}
 
 QString FromUtf8(std::string_view text)
 {
@@ -206,7 +229,7 @@ void Runtime::PostJob(std::function<void()> job)
         return;
     }
     // Tied to this object: a job still queued when the runtime goes is dropped.
-    QMetaObject::invokeMethod(this, std::move(job), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, HandedOver(std::move(job)), Qt::QueuedConnection);
 }
 
 bool Runtime::Await(std::function<void(Completion)> start)
@@ -216,18 +239,16 @@ bool Runtime::Await(std::function<void(Completion)> start)
         return false;
     }
     auto done = std::make_shared<bool>(false);
-    QMetaObject::invokeMethod(
-        this,
-        [this, done, start = std::move(start)] {
-            start([this, done] {
-                {
-                    std::lock_guard lock(m_waitMutex);
-                    *done = true;
-                }
-                m_waitDone.notify_all();
-            });
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, HandedOver([this, done, start = std::move(start)] {
+                                  start([this, done] {
+                                      {
+                                          std::lock_guard lock(m_waitMutex);
+                                          *done = true;
+                                      }
+                                      m_waitDone.notify_all();
+                                  });
+                              }),
+                              Qt::QueuedConnection);
     std::unique_lock lock(m_waitMutex);
     m_waitDone.wait(lock, stop, [&] { return *done || m_shuttingDown.load(); });
     return *done;
