@@ -56,6 +56,8 @@ TEST_F(EndToEndTest, SessionStartFillsTheListWithGapsAndWritesTheAnswer)
         EXPECT_EQ(Cell(row, controls::kColumnStatus), "");
         EXPECT_EQ(Gui().ListViewGetStateImage(controls::kContactList, row), 0);
     }
+    // The status is written after the rows: wait for it rather than race it.
+    WaitFor([this] { return Caption(controls::kMainStatusLabel) == "澄岚测试号  登陆成功！"; });
     EXPECT_EQ(Caption(controls::kMainStatusLabel), "澄岚测试号  登陆成功！");
 
     // 1.txt holds the contact answer in GB18030.
