@@ -1,0 +1,156 @@
+// The robot against a service that fails in the ways a real network does. Whatever comes, the
+// program does not crash, does not spin (the number of requests stays small), recovers when
+// the service does, and closes at once.
+#include "e2e_fixture.h"
+#include "robot/session_state.h"
+
+#include <string>
+#include <thread>
+
+using namespace chenglan;
+using namespace chenglan::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+using sim::Fault;
+
+// Far more than a sound robot sends in the time a test waits, far fewer than a spinning one.
+constexpr std::size_t kFewRequests = 200;
+
+} // namespace
+
+class ServiceFaultTest : public EndToEndTest
+{
+protected:
+    // Keeps the UI thread's events flowing for a while; the robot runs meanwhile.
+    void Idle(std::chrono::milliseconds time)
+    {
+        WaitFor([] { return false; }, time);
+    }
+    std::size_t AllRequests() { return Service().Requests().size(); }
+    // Waits with the UI thread's events flowing: the workers read the controls through it.
+    bool Requested(Endpoint endpoint, std::size_t count = 1)
+    {
+        return WaitFor([&] { return Service().RequestCount(endpoint) >= count; });
+    }
+    bool Answered(Endpoint endpoint, std::size_t count = 1)
+    {
+        return WaitFor([&] {
+            std::size_t answered = 0;
+            for (const sim::RecordedRequest& request : Service().Requests(endpoint)) {
+                answered += request.answered ? 1 : 0;
+            }
+            return answered >= count;
+        });
+    }
+};
+
+TEST_F(ServiceFaultTest, ADroppedConnectionInTheMiddleOfWebSyncLeavesThePollRunning)
+{
+    Start();
+    LogIn();
+    ASSERT_TRUE(Requested(Endpoint::SyncCheck));
+
+    Service().InjectFault(Endpoint::WebSync, Fault::DropConnection);
+    Service().DeliverMessage(sim::ScenarioMessage::Text(0, "lost on the way"));
+    ASSERT_TRUE(Answered(Endpoint::WebSync));
+
+    // The next news still arrives and is logged.
+    const std::size_t syncs = Service().RequestCount(Endpoint::WebSync);
+    Service().DeliverMessage(sim::ScenarioMessage::Text(0, "second"));
+    ASSERT_TRUE(Requested(Endpoint::WebSync, syncs + 1));
+    EXPECT_TRUE(WaitFor([this] {
+        return Content(controls::kMessageLog).find("second") != std::string::npos ||
+               Content(controls::kMessageLog).find("lost on the way") != std::string::npos;
+    }));
+    EXPECT_LT(AllRequests(), kFewRequests);
+}
+
+TEST_F(ServiceFaultTest, AnEmptyAnswerFromEachEndpointInTurnNeitherCrashesNorSpins)
+{
+    const Endpoint endpoints[] = {Endpoint::JsLogin, Endpoint::LoginPoll,  Endpoint::LoginPage,
+                                  Endpoint::WebInit, Endpoint::GetContact, Endpoint::SyncCheck,
+                                  Endpoint::WebSync};
+    for (const Endpoint endpoint : endpoints) {
+        SCOPED_TRACE(std::string(sim::EndpointName(endpoint)));
+        Start();
+        Service().InjectFault(endpoint, Fault::EmptyBody);
+        Click(controls::kLoginButton);
+        if (endpoint == Endpoint::WebSync) {
+            ASSERT_TRUE(Requested(Endpoint::SyncCheck));
+            Service().DeliverMessage(sim::ScenarioMessage::Text(0, "after the empty sync"));
+        }
+        ASSERT_TRUE(Answered(endpoint));
+        Idle(1500ms);
+        EXPECT_LT(AllRequests(), kFewRequests);
+        EndProgram();
+    }
+}
+
+TEST_F(ServiceFaultTest, InvalidUtf8OnTheLoginPageStillGivesASession)
+{
+    Start();
+    Service().InjectFault(Endpoint::LoginPage, Fault::InvalidUtf8);
+    LogIn();
+    EXPECT_TRUE(Requested(Endpoint::SyncCheck));
+    EXPECT_LT(AllRequests(), kFewRequests);
+}
+
+TEST_F(ServiceFaultTest, AHeaderBlockOfMoreThan5000BytesOnTheLoginPageNeitherCrashesNorSpins)
+{
+    Start();
+    Service().InjectFault(Endpoint::LoginPage, Fault::HugeHeaders);
+    Click(controls::kLoginButton);
+    ASSERT_TRUE(Answered(Endpoint::LoginPage));
+    Idle(1500ms);
+    EXPECT_LT(AllRequests(), kFewRequests);
+}
+
+TEST_F(ServiceFaultTest, TheServiceGoneAtStartDoesNotMakeTheRobotSpin)
+{
+    Start();
+    Service().Stop(); // every connection is refused from now on
+    Click(controls::kLoginButton);
+    Idle(3s);
+    EXPECT_EQ(AllRequests(), 0u);
+    EndProgram(); // returns although nothing ever answered
+}
+
+TEST_F(ServiceFaultTest, ClosingTheProgramWhileEachRequestHangsEndsAtOnce)
+{
+    const Endpoint endpoints[] = {Endpoint::JsLogin, Endpoint::LoginPoll,  Endpoint::LoginPage,
+                                  Endpoint::WebInit, Endpoint::GetContact, Endpoint::SyncCheck};
+    for (const Endpoint endpoint : endpoints) {
+        SCOPED_TRACE(std::string(sim::EndpointName(endpoint)));
+        Start();
+        Service().InjectFault(endpoint, Fault::Hang);
+        Click(controls::kLoginButton);
+        ASSERT_TRUE(Requested(endpoint, 1));
+        // The request hangs until the service stops; the program must not wait for it.
+        EndProgram();
+        EXPECT_FALSE(Service().WaitForAnswer(endpoint, 1, 0ms));
+    }
+}
+
+TEST_F(ServiceFaultTest, TheLongPollLosingTheSessionWhileASendIsUnderWayEndsCleanly)
+{
+    sim::Scenario scenario;
+    scenario.members = {{"@a1", "张三", "zhangsan", "/head/a1"}};
+    Start(scenario);
+    LogIn();
+    ASSERT_TRUE(WaitFor([this] { return RowCount() > 0; }));
+    ASSERT_TRUE(Requested(Endpoint::SyncCheck));
+
+    // The send stays under way while the long poll learns that the session has ended.
+    Service().InjectFault(Endpoint::SendMsg, Fault::Hang);
+    Gui().SetContent(controls::kSendBox, Gbk("hello"));
+    Gui().ListViewSetStateImage(controls::kContactList, 0, 1);
+    Click(controls::kSendButton);
+    // The send worker reads the controls through the UI thread: keep its events flowing.
+    ASSERT_TRUE(WaitFor([this] { return Service().RequestCount(Endpoint::SendMsg) == 1; }));
+    Service().EndSession();
+    EXPECT_TRUE(WaitFor([this] { return Caption(controls::kLoginButton) == "登陆"; }));
+    EXPECT_LT(AllRequests(), kFewRequests);
+    EndProgram(); // returns with the send still hanging
+}
