@@ -12,31 +12,39 @@
 #include <QTableWidget>
 #include <QThread>
 #include <QWidget>
-#include <memory>
-
-#if defined(__SANITIZE_THREAD__)
-extern "C" void __tsan_acquire(void* address);
-extern "C" void __tsan_release(void* address);
-#endif
+#include <mutex>
 
 namespace chenglan::gui {
 
 namespace {
 
-// A job handed to the UI thread through Qt's event queue. ThreadSanitizer cannot see that
-// hand-over (Qt is not built with it), so in such a build the job carries a token that the
-// posting thread releases and the UI thread acquires.
-template <class Job> auto HandedOver(Job job)
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer cannot see a job handed to the UI thread through Qt's event queue (Qt is not
+// built with it). In such a build the posting thread holds this lock while Qt takes the job,
+// and the job takes it once before it runs: the hand-over then shows as it is.
+std::mutex& HandOverLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+#endif
+
+// Queues the job for the UI thread.
+template <class Job> void PostToUiThread(QObject* receiver, Job job)
 {
 #if defined(__SANITIZE_THREAD__)
-    auto token = std::make_shared<char>();
-    __tsan_release(token.get());
-    return [token, job = std::move(job)]() mutable {
-        __tsan_acquire(token.get());
-        job();
-    };
+    std::lock_guard handOver(HandOverLock());
+    QMetaObject::invokeMethod(
+        receiver,
+        [job = std::move(job)]() mutable {
+            {
+                std::lock_guard taken(HandOverLock());
+            }
+            job();
+        },
+        Qt::QueuedConnection);
 #else
-    return job;
+    QMetaObject::invokeMethod(receiver, std::move(job), Qt::QueuedConnection);
 #endif
 }
 
@@ -229,7 +237,7 @@ void Runtime::PostJob(std::function<void()> job)
         return;
     }
     // Tied to this object: a job still queued when the runtime goes is dropped.
-    QMetaObject::invokeMethod(this, HandedOver(std::move(job)), Qt::QueuedConnection);
+    PostToUiThread(this, std::move(job));
 }
 
 bool Runtime::Await(std::function<void(Completion)> start)
@@ -239,16 +247,15 @@ bool Runtime::Await(std::function<void(Completion)> start)
         return false;
     }
     auto done = std::make_shared<bool>(false);
-    QMetaObject::invokeMethod(this, HandedOver([this, done, start = std::move(start)] {
-                                  start([this, done] {
-                                      {
-                                          std::lock_guard lock(m_waitMutex);
-                                          *done = true;
-                                      }
-                                      m_waitDone.notify_all();
-                                  });
-                              }),
-                              Qt::QueuedConnection);
+    PostToUiThread(this, [this, done, start = std::move(start)] {
+        start([this, done] {
+            {
+                std::lock_guard lock(m_waitMutex);
+                *done = true;
+            }
+            m_waitDone.notify_all();
+        });
+    });
     std::unique_lock lock(m_waitMutex);
     m_waitDone.wait(lock, stop, [&] { return *done || m_shuttingDown.load(); });
     return *done;
