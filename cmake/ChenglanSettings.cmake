@@ -8,6 +8,11 @@ add_library(chenglan_settings INTERFACE)
 target_compile_features(chenglan_settings INTERFACE cxx_std_20)
 set(CMAKE_CXX_EXTENSIONS OFF)
 target_compile_options(chenglan_settings INTERFACE -Wall -Wextra -Wpedantic)
+# GCC 12 reports overlaps that cannot happen in inlined std::string concatenation at -O3
+# (GCC bug 105329); the warning says nothing about our code there.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(chenglan_settings INTERFACE -Wno-restrict)
+endif()
 target_include_directories(chenglan_settings INTERFACE "${PROJECT_SOURCE_DIR}/src")
 
 if(CHENGLAN_SANITIZE)
