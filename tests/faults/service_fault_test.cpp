@@ -154,3 +154,18 @@ TEST_F(ServiceFaultTest, TheLongPollLosingTheSessionWhileASendIsUnderWayEndsClea
     EXPECT_LT(AllRequests(), kFewRequests);
     EndProgram(); // returns with the send still hanging
 }
+
+TEST_F(ServiceFaultTest, AContactAnswerOfTwentyMegabytesFillsTheListWhole)
+{
+    sim::Scenario scenario;
+    scenario.contact_count = 35000; // some 600 bytes a member
+    scenario.group_count = 0;
+    Start(scenario);
+    Click(controls::kLoginButton);
+    // Generous bounds: the sanitizer builds take long over an answer of this size.
+    ASSERT_TRUE(WaitFor([this] { return Caption(controls::kLoginButton) == "注销"; }, 300s));
+    ASSERT_TRUE(Answered(Endpoint::GetContact));
+    EXPECT_GT(Service().Requests(Endpoint::GetContact)[0].answer.size(), 20u * 1000 * 1000);
+    EXPECT_TRUE(WaitFor([this] { return RowCount() == 35000; }, 300s));
+    EXPECT_LT(AllRequests(), kFewRequests);
+}
