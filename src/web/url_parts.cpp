@@ -43,7 +43,8 @@ GbkText HostByDots(GbkText h, bool stripSubdomains, int dotCount)
     }
     const int length = TextLength(h);
     int p = length;
-    for (int i = 0; i < dotCount; ++i) {
+    // Once no dot is left, p stays -1: stop counting there rather than loop dotCount times.
+    for (int i = 0; i < dotCount && p != -1; ++i) {
         p = DotBefore(h, p);
     }
     const int q = DotBefore(h, p);

@@ -36,6 +36,9 @@ TEST(UrlGetHost, Table)
         {"dots_3_strip_whole", "https://w.a.b.c/x", true, false, 3, "w.a.b.c"},
         {"dots_2_no_strip_whole", "https://w.a.b.c/x", false, false, 2, "w.a.b.c"},
         {"dots_port_cut", "http://w.a.b.c:81/x", true, false, 1, "b.c"},
+        // Counting stops once the dots run out; a huge count neither spins nor changes the host.
+        {"dots_huge_strip", "https://w.a.b.c/x", true, false, 2147483647, "w.a.b.c"},
+        {"dots_huge_no_strip", "https://w.a.b.c/x", false, false, 2147483647, "w.a.b.c"},
     };
     for (const HostCase& row : cases) {
         SCOPED_TRACE(row.name);
