@@ -282,6 +282,8 @@ void AddRoutes(SimulatedService::State& state, httplib::Server& server, bool tls
     add(Endpoint::Unknown, "", ".*", nullptr);
     // The start page is asked for once per logout; its connection need not stay.
     server.set_keep_alive_max_count(tls ? 1000 : 1);
+    // Without it every answer written in two pieces waits for the peer's delayed ACK (~40 ms).
+    server.set_tcp_nodelay(true);
     // Held polls, hangs and idle keep-alive connections each hold a thread.
     server.new_task_queue = [] { return std::make_unique<httplib::ThreadPool>(32).release(); };
 }
