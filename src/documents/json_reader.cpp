@@ -12,7 +12,7 @@ using Json = nlohmann::ordered_json;
 // Deeper values would only serve to exhaust the stack of the recursive writers and copies.
 constexpr std::size_t kMaxDepth = 1000;
 // Objects up to this size are searched for repeated names directly, larger ones by a map.
-constexpr std::size_t kDirectSearchLimit = 16;
+constexpr std::size_t kDirectSearchLimit = 64;
 
 int HexValue(char c)
 {

@@ -71,19 +71,26 @@ TEST(JsonDocumentParse, ResultAndWrittenForm)
     }
 }
 
+// Small objects are searched for a repeated name directly, large ones through an index.
 TEST(JsonDocumentParse, RepeatedNameInALargeObject)
 {
-    std::string text = "{";
-    std::string expected = "{";
-    for (int i = 0; i < 40; ++i) {
-        text += "\"m" + std::to_string(i) + "\":" + std::to_string(i) + ",";
-        expected += "\"m" + std::to_string(i) + "\":" + (i == 7 ? "\"late\"" : std::to_string(i));
-        expected += i == 39 ? "}" : ",";
+    for (int size : {40, 64, 65, 300}) {
+        SCOPED_TRACE(size);
+        std::string text = "{";
+        std::string expected = "{";
+        for (int i = 0; i < size; ++i) {
+            text += "\"m" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+            expected += "\"m" + std::to_string(i) + "\":" +
+                        (i == 7          ? "\"late\""
+                         : i == size - 1 ? "\"last\""
+                                         : std::to_string(i));
+            expected += i == size - 1 ? "}" : ",";
+        }
+        text += "\"m7\":\"late\",\"m" + std::to_string(size - 1) + "\":\"last\"}";
+        JsonDocument document = Parsed(text);
+        EXPECT_EQ(document.ToJson(), expected);
+        EXPECT_EQ(document.Count(), size);
     }
-    text += R"("m7":"late"})";
-    JsonDocument document = Parsed(text);
-    EXPECT_EQ(document.ToJson(), expected);
-    EXPECT_EQ(document.Count(), 40);
 }
 
 TEST(JsonDocumentParse, ParseForgetsTheEarlierValue)
