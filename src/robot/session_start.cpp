@@ -68,25 +68,9 @@ void LoadContacts(WorkerContext& worker)
     GbkText answer = Utf8ToGbk(TextFromBytes(reply));
     WriteBytesToFile(GetRunDirectory() + "/1.txt", ToBytes(answer));
 
-    JsonDocument contacts;
-    contacts.Parse(answer);
-    TextArray names;
-    contacts.GetKeys(names, "MemberList");
-
     // The rows go to the list in one step: thousands of members must not mean thousands of
     // round trips to the UI thread.
-    std::vector<TextArray> rows;
-    for (std::size_t i = 1; i <= names.size(); ++i) {
-        JsonDocument member = contacts.GetElementObject(static_cast<int>(i - 1), "MemberList");
-        GbkText alias = member.GetText("Alias");
-        GbkText headImage = member.GetText("HeadImgUrl");
-        // A member without alias and picture gets no row; its number stays a gap.
-        if (alias.empty() && headImage.empty()) {
-            continue;
-        }
-        rows.push_back({ToText(static_cast<int>(i)), member.GetText("NickName"), std::move(alias),
-                        member.GetText("UserName"), GbkText()});
-    }
+    std::vector<TextArray> rows = ContactRowsFromAnswer(answer);
 
     gui::Runtime& gui = robot.Gui();
     gui.ListViewInsertRows(controls::kContactList, std::move(rows));
@@ -94,6 +78,29 @@ void LoadContacts(WorkerContext& worker)
     gui.SetCaption(controls::kMainStatusLabel, session.OwnNickName + texts::LoginSucceededSuffix());
 
     SyncCheckLoop(worker);
+}
+
+std::vector<TextArray> ContactRowsFromAnswer(const GbkText& answer)
+{
+    JsonDocument contacts;
+    contacts.Parse(answer);
+    TextArray names;
+    contacts.GetKeys(names, "MemberList");
+
+    std::vector<TextArray> rows;
+    for (std::size_t i = 1; i <= names.size(); ++i) {
+        // Read in place by path: a copy of every member would cost as much as the parse.
+        const GbkText member = "MemberList[" + std::to_string(i - 1) + "].";
+        GbkText alias = contacts.GetText(member + "Alias");
+        GbkText headImage = contacts.GetText(member + "HeadImgUrl");
+        // A member without alias and picture gets no row; its number stays a gap.
+        if (alias.empty() && headImage.empty()) {
+            continue;
+        }
+        rows.push_back({ToText(static_cast<int>(i)), contacts.GetText(member + "NickName"),
+                        std::move(alias), contacts.GetText(member + "UserName"), GbkText()});
+    }
+    return rows;
 }
 
 } // namespace chenglan

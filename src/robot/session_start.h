@@ -1,5 +1,9 @@
 #pragma once
 
+#include "text/gbk_text.h"
+
+#include <vector>
+
 namespace chenglan {
 
 class WorkerContext;
@@ -9,5 +13,9 @@ class WorkerContext;
 // over to the long poll. Both return when the session has ended.
 void WebInit(WorkerContext& worker);
 void LoadContacts(WorkerContext& worker);
+
+// The ContactRows of a webwxgetcontact answer (GbkText), cells from 编号 to 状态: one per member
+// of MemberList with an Alias or a HeadImgUrl, numbered by its 1-based place in the list.
+std::vector<TextArray> ContactRowsFromAnswer(const GbkText& answer);
 
 } // namespace chenglan

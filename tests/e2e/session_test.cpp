@@ -1,4 +1,5 @@
 #include "e2e_fixture.h"
+#include "robot/session_start.h"
 #include "robot/session_state.h"
 #include "text/encoding.h"
 
@@ -21,6 +22,43 @@ sim::ScenarioMessage Message(std::size_t fromMember, std::string fromUserName, s
 }
 
 } // namespace
+
+// The rows of a contact answer, cells 编号, 昵称, 微信号, 微信ID, 状态 joined by "|".
+TEST(ContactRowsFromAnswer, RowsNumberedByPlaceWithGaps)
+{
+    struct Row
+    {
+        const char* name;
+        const char* answer;
+        std::vector<std::string> rows;
+    };
+    const Row table[] = {
+        {"second member without alias and picture",
+         R"({"MemberList":[{"UserName":"@a","NickName":"甲","Alias":"wa","HeadImgUrl":""},)"
+         R"({"UserName":"@b","NickName":"乙","Alias":"","HeadImgUrl":""},)"
+         R"({"UserName":"@c","NickName":"丙","Alias":"","HeadImgUrl":"/i"}]})",
+         {"1|甲|wa|@a|", "3|丙||@c|"}},
+        {"members that are no object and missing cells",
+         R"({"MemberList":["x",{"HeadImgUrl":"/i"},7,{"Alias":"z","NickName":"😀"}]})",
+         {"2||||", "4|😀|z||"}},
+        {"no MemberList", R"({"BaseResponse":{"Ret":0}})", {}},
+        {"empty answer", "", {}},
+        {"not JSON", "<html>", {}},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.name);
+        std::vector<TextArray> rows = ContactRowsFromAnswer(Gbk(row.answer));
+        ASSERT_EQ(rows.size(), row.rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            ASSERT_EQ(rows[i].size(), 5u);
+            std::string joined;
+            for (std::size_t cell = 0; cell < rows[i].size(); ++cell) {
+                joined += (cell == 0 ? "" : "|") + Utf8(rows[i][cell]);
+            }
+            EXPECT_EQ(joined, row.rows[i]);
+        }
+    }
+}
 
 TEST_F(EndToEndTest, NewsLeadsToOneSyncAndTheFirstTextMessageIsLogged)
 {
