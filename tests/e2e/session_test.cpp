@@ -108,9 +108,15 @@ TEST_F(EndToEndTest, NewsLeadsToOneSyncAndTheFirstTextMessageIsLogged)
 
 TEST_F(EndToEndTest, ALostSessionSetsTheWindowsBackForANewLogin)
 {
+    // Only the test confirms, so the new login after the lost session stays at its QR code.
     sim::Scenario scenario;
+    scenario.polls_before_scan = std::nullopt;
+    scenario.polls_before_confirm = std::nullopt;
     Start(scenario);
-    LogIn();
+    Click(controls::kLoginButton);
+    ASSERT_TRUE(Service().WaitForRequest(Endpoint::LoginPoll, 1));
+    Service().ConfirmNow();
+    ASSERT_TRUE(WaitFor([this] { return Caption(controls::kLoginButton) == "注销"; }));
     ASSERT_TRUE(WaitFor([this] { return RowCount() > 0; }));
     SessionFields before = robot().Session().Snapshot();
     std::size_t jslogins = Service().RequestCount(Endpoint::JsLogin);
