@@ -1,0 +1,225 @@
+#include "bench_cases.h"
+#include "bench_robot.h"
+#include "figures.h"
+#include "robot/controls.h"
+#include "robot/protocol/request_bodies.h"
+#include "robot/protocol/service_texts.h"
+#include "robot/protocol/service_urls.h"
+#include "robot/send.h"
+#include "robot/worker_context.h"
+#include "sim_process.h"
+#include "text/encoding.h"
+#include "text/random_digits.h"
+#include "text/time_helpers.h"
+#include "web/http_request.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <curl/curl.h>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace chenglan::bench {
+
+namespace {
+
+// No emoji: a colour emoji costs Qt a PNG decode of its glyph on every log line, which would
+// load the UI thread with the font engine's work rather than the robot's.
+constexpr const char* kMessage = "性能测试：同一条消息发给一千个勾选的行。";
+constexpr int kRounds = 3;
+
+std::size_t Collect(char* data, std::size_t size, std::size_t count, void* target)
+{
+    static_cast<std::string*>(target)->append(data, size * count);
+    return size * count;
+}
+
+struct CurlDeleter
+{
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct SlistDeleter
+{
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+// The floor: the same POSTs to the same endpoint on one kept-alive libcurl connection, the
+// bodies made beforehand. Gives the number of answers with Ret 0.
+int BareLoop(const std::string& url, const std::vector<std::string>& bodies,
+             const std::string& cookies)
+{
+    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    std::unique_ptr<curl_slist, SlistDeleter> headers(curl_slist_append(
+        nullptr, "Content-Type: application/x-www-form-urlencoded; charset=UTF-8"));
+    std::unique_ptr<curl_slist, SlistDeleter> connectTo;
+    std::stringstream overrides(std::getenv("CHENGLAN_CONNECT_TO"));
+    for (std::string item; std::getline(overrides, item, ',');) {
+        connectTo.reset(curl_slist_append(connectTo.release(), item.c_str()));
+    }
+    CURL* handle = curl.get();
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_CAINFO, std::getenv("CHENGLAN_CA_FILE"));
+    curl_easy_setopt(handle, CURLOPT_CONNECT_TO, connectTo.get());
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(handle, CURLOPT_COOKIE, cookies.c_str());
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, Collect);
+    int sent = 0;
+    std::string answer;
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);
+    for (const std::string& body : bodies) {
+        answer.clear();
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.c_str());
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+        if (curl_easy_perform(handle) == CURLE_OK &&
+            answer.find("\"Ret\":0") != std::string::npos) {
+            ++sent;
+        }
+    }
+    return sent;
+}
+
+// The robot's web layer alone: the same POSTs through HttpRequest with the session's jar.
+int WebLayerLoop(const GbkText& url, const std::vector<std::string>& bodies, GbkText jar)
+{
+    int sent = 0;
+    for (const std::string& body : bodies) {
+        GbkText returned;
+        HttpRequestParams params;
+        params.Url = url;
+        params.Method = HttpMethodPost;
+        params.Body = body;
+        params.Cookies = &jar;
+        params.ReturnedCookies = &returned;
+        Bytes answer = HttpRequest(params);
+        sent += TextFromBytes(answer).find("\"Ret\":0") != std::string::npos;
+    }
+    return sent;
+}
+
+} // namespace
+
+int RunSendCase(int rows)
+{
+    nlohmann::json scenario{{"contact_count", rows}, {"group_count", 0}, {"poll_hold_ms", 500}};
+    // The moment the simulator has answered the robot's last message, for telling the worker's
+    // part from the UI thread's.
+    std::atomic<int> answered{0};
+    std::atomic<std::int64_t> lastAnsweredAt{0};
+    SimProcess sim(scenario.dump(), [&](const std::string& line) {
+        if (line.find("/webwxsendmsg?") != std::string::npos && ++answered == rows) {
+            lastAnsweredAt = BenchClock::now().time_since_epoch().count();
+        }
+    });
+    BenchRobot bench;
+    if (!bench.LogIn(std::chrono::seconds(60)) || bench.RowCount() != rows) {
+        std::fprintf(stderr, "the send case found %d rows, not %d\n", bench.RowCount(), rows);
+        return 1;
+    }
+    gui::Runtime& gui = bench.Gui();
+    for (int row = 0; row < rows; ++row) {
+        gui.ListViewSetStateImage(controls::kContactList, row, gui::kRowChecked);
+    }
+    gui.SetContent(controls::kSendBox, Utf8ToGbk(kMessage));
+
+    // Each way is timed kRounds times, in turn, and the best of each counts: the machine may
+    // be busy with other work, and that should not decide the ratio.
+    const GbkText& succeeded = texts::SendSucceeded();
+    const int last = rows - 1;
+    double robotMs = 1e300;
+    double lastAnswerMs = 0;
+    int robotSent = 0;
+    auto pressSend = [&] {
+        for (int row = 0; row < rows; ++row) {
+            gui.ListViewSetItemText(controls::kContactList, row, controls::kColumnStatus, {});
+        }
+        answered = 0;
+        auto start = BenchClock::now();
+        bench.Click(controls::kSendButton);
+        bool done = bench.WaitUntil(
+            [&] {
+                return !gui.ListViewGetItemText(controls::kContactList, last,
+                                                controls::kColumnStatus)
+                            .empty();
+            },
+            std::chrono::seconds(120));
+        auto end = BenchClock::now();
+        if (!done) {
+            return false;
+        }
+        if (MillisecondsBetween(start, end) < robotMs) {
+            robotMs = MillisecondsBetween(start, end);
+            lastAnswerMs = MillisecondsBetween(
+                start, BenchClock::time_point(BenchClock::duration(lastAnsweredAt)));
+            robotSent = 0;
+            for (int row = 0; row < rows; ++row) {
+                robotSent += gui.ListViewGetItemText(controls::kContactList, row,
+                                                     controls::kColumnStatus) == succeeded;
+            }
+        }
+        return true;
+    };
+
+    // The same messages for the floor, built before the clock starts.
+    SessionFields session = bench.robot().Session().Snapshot();
+    std::vector<std::string> bodies;
+    for (int row = 0; row < rows; ++row) {
+        GbkText to =
+            gui.ListViewGetItemText(controls::kContactList, row, controls::kColumnUserName);
+        bodies.push_back(
+            bodies::SendMessage(session, 1, to, kMessage, UnixTimestampText() + RandomDigits(4)));
+    }
+    const GbkText url = urls::SendMessage(session);
+    double bareMs = 1e300;
+    double layerMs = 1e300;
+    double flowMs = 1e300;
+    int flowSent = 0;
+    std::vector<GbkText> receivers;
+    for (int row = 0; row < rows; ++row) {
+        receivers.push_back(
+            gui.ListViewGetItemText(controls::kContactList, row, controls::kColumnUserName));
+    }
+    int bareSent = 0;
+    int layerSent = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        if (!pressSend()) {
+            std::fprintf(stderr, "sending did not reach the last row\n");
+            return 1;
+        }
+        auto bareStart = BenchClock::now();
+        bareSent = BareLoop(url, bodies, session.Cookies);
+        bareMs = std::min(bareMs, MillisecondsBetween(bareStart, BenchClock::now()));
+        auto layerStart = BenchClock::now();
+        layerSent = WebLayerLoop(url, bodies, session.Cookies);
+        layerMs = std::min(layerMs, MillisecondsBetween(layerStart, BenchClock::now()));
+        // The worker's own step for each row, without the windows.
+        WorkerContext worker(bench.robot(), std::stop_token());
+        auto flowStart = BenchClock::now();
+        flowSent = 0;
+        for (const GbkText& to : receivers) {
+            GbkText ret;
+            WebSendMessage(worker, 1, to, kMessage, ret);
+            flowSent += ret == "0";
+        }
+        flowMs = std::min(flowMs, MillisecondsBetween(flowStart, BenchClock::now()));
+    }
+
+    Report("send_rows", rows);
+    Report("send_last_answer_ms", lastAnswerMs);
+    Report("send_robot_ms", robotMs);
+    Report("send_robot_sent", robotSent);
+    Report("send_bare_ms", bareMs);
+    Report("send_bare_sent", bareSent);
+    Report("send_web_layer_ms", layerMs);
+    Report("send_web_layer_sent", layerSent);
+    Report("send_flow_ms", flowMs);
+    Report("send_flow_sent", flowSent);
+    Report("send_sim_problems", sim.Problems());
+    return 0;
+}
+
+} // namespace chenglan::bench
