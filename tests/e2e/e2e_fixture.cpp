@@ -51,6 +51,14 @@ void EndToEndTest::LogIn()
     ASSERT_TRUE(WaitFor([this] { return Caption(controls::kLoginButton) == "注销"; }));
 }
 
+void EndToEndTest::LogInByHand()
+{
+    Click(controls::kLoginButton);
+    ASSERT_TRUE(m_service->WaitForRequest(Endpoint::LoginPoll, 1));
+    m_service->ConfirmNow();
+    ASSERT_TRUE(WaitFor([this] { return Caption(controls::kLoginButton) == "注销"; }));
+}
+
 void EndToEndTest::Click(const gui::Unit& button)
 {
     auto* widget = Control<QPushButton>(button);

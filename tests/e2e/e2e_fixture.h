@@ -28,6 +28,9 @@ protected:
     void Start(sim::Scenario scenario = {});
     // Presses the login button and waits until the session's contact list is shown.
     void LogIn();
+    // The same for a scenario whose login only the live controls move (polls_before_scan
+    // nullopt): a login started later, after a logout or a lost session, stays at its code.
+    void LogInByHand();
 
     Robot& robot() { return *m_robot; }
     gui::Runtime& Gui() { return m_robot->Gui(); }

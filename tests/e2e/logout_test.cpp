@@ -9,8 +9,11 @@ TEST_F(EndToEndTest, LogoutEndsTheSessionAndOffersANewCode)
 {
     sim::Scenario scenario;
     scenario.poll_hold = 30s; // the old long poll is held when the logout comes
+    // Only the test confirms, so the login after the logout stays at its QR code.
+    scenario.polls_before_scan = std::nullopt;
+    scenario.polls_before_confirm = std::nullopt;
     Start(scenario);
-    LogIn();
+    LogInByHand();
     ASSERT_TRUE(WaitFor([this] { return RowCount() > 0; }));
     ASSERT_TRUE(Service().WaitForRequest(Endpoint::SyncCheck));
     std::size_t jslogins = Service().RequestCount(Endpoint::JsLogin);

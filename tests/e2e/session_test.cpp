@@ -113,10 +113,7 @@ TEST_F(EndToEndTest, ALostSessionSetsTheWindowsBackForANewLogin)
     scenario.polls_before_scan = std::nullopt;
     scenario.polls_before_confirm = std::nullopt;
     Start(scenario);
-    Click(controls::kLoginButton);
-    ASSERT_TRUE(Service().WaitForRequest(Endpoint::LoginPoll, 1));
-    Service().ConfirmNow();
-    ASSERT_TRUE(WaitFor([this] { return Caption(controls::kLoginButton) == "注销"; }));
+    LogInByHand();
     ASSERT_TRUE(WaitFor([this] { return RowCount() > 0; }));
     SessionFields before = robot().Session().Snapshot();
     std::size_t jslogins = Service().RequestCount(Endpoint::JsLogin);
