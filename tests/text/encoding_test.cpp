@@ -1,6 +1,7 @@
 #include "text/encoding.h"
 
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,36 @@ TEST(Encoding, OnePassEqualsTheWayThroughUtf16)
         EXPECT_EQ(Utf8ToGbk(input), WideToText(TextToWide(input, 65001), 936));
         GbkText gbk = Utf8ToGbk(input) + Str({0x80, 0xA1});
         EXPECT_EQ(GbkToUtf8(gbk), WideToText(TextToWide(gbk, 936), 65001));
+    }
+}
+
+// Clean text goes in one pass, anything else the way through UTF-16: both must agree on
+// texts mixed from every kind of piece, in both directions.
+TEST(Encoding, MixedTextsEqualTheWayThroughUtf16)
+{
+    const std::vector<std::string> pieces = {
+        "a",
+        "plain ",
+        Str({0xE4, 0xBD, 0xA0}),
+        Str({0xF0, 0x9F, 0x98, 0x80}),
+        Str({0xEE, 0x9E, 0x91}),
+        Str({0xFF}),
+        Str({0xC2}),
+        Str({0xED, 0xA0, 0x80}),
+        Str({0xC4, 0xE3}),
+        Str({0x94, 0x39, 0xFC, 0x36}),
+        Str({0x80}),
+        Str({0x81, 0x30}),
+    };
+    std::mt19937 random(2024);
+    for (int round = 0; round < 2000; ++round) {
+        std::string input;
+        for (int count = static_cast<int>(random() % 6); count >= 0; --count) {
+            input += pieces[random() % pieces.size()];
+        }
+        SCOPED_TRACE(round);
+        EXPECT_EQ(Utf8ToGbk(input), WideToText(TextToWide(input, 65001), 936));
+        EXPECT_EQ(GbkToUtf8(input), WideToText(TextToWide(input, 936), 65001));
     }
 }
 

@@ -109,6 +109,18 @@ std::string WideToMultiByte(const Bytes& wide, int codePage)
 
 std::string ConvertCodePage(std::string_view text, int fromCodePage, int toCodePage)
 {
+    text = UpToZeroByte(text);
+    if (text.empty()) {
+        return {};
+    }
+    // While every character converts, one pass gives exactly what the way through UTF-16
+    // gives, at a fraction of the cost (multi-megabyte answers go this way).
+    bool clean = false;
+    IconvConverter converter(CharsetOf(fromCodePage).c_str(), CharsetOf(toCodePage).c_str());
+    std::string once = converter.Convert(text, {}, 1, &clean);
+    if (converter.IsOpen() && clean) {
+        return CutAtZeroByte(std::move(once));
+    }
     // Through UTF-16 as the system converts: a character that the target lacks becomes one
     // "?", which a single iconv pass cannot tell from invalid input.
     return WideToMultiByte(MultiByteToWide(text, fromCodePage), toCodePage);

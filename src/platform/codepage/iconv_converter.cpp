@@ -19,8 +19,11 @@ IconvConverter::~IconvConverter()
 }
 
 std::string IconvConverter::Convert(std::string_view input, std::string_view substitute,
-                                    std::size_t skipWidth) const
+                                    std::size_t skipWidth, bool* clean) const
 {
+    if (clean != nullptr) {
+        *clean = true;
+    }
     std::string output;
     if (!IsOpen() || input.empty()) {
         return output;
@@ -46,6 +49,10 @@ std::string IconvConverter::Convert(std::string_view input, std::string_view sub
                                          : iconv(m_handle, &in, &inLeft, &out, &outLeft);
         used = output.size() - outLeft;
         if (result != static_cast<std::size_t>(-1)) {
+            // A count of irreversible conversions: something was put in a character's place.
+            if (result > 0 && clean != nullptr) {
+                *clean = false;
+            }
             if (inLeft == 0) {
                 break;
             }
@@ -57,6 +64,9 @@ std::string IconvConverter::Convert(std::string_view input, std::string_view sub
         }
         // EILSEQ (invalid or unconvertible) or EINVAL (cut short at the end): substitute
         // and go on behind the bad unit.
+        if (clean != nullptr) {
+            *clean = false;
+        }
         ensureRoom(substitute.size());
         std::memcpy(output.data() + used, substitute.data(), substitute.size());
         used += substitute.size();

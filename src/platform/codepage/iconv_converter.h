@@ -21,9 +21,10 @@ public:
 
     bool IsOpen() const { return m_handle != invalidHandle(); }
 
-    // The whole input converted; empty when the descriptor could not be opened.
-    std::string Convert(std::string_view input, std::string_view substitute,
-                        std::size_t skipWidth) const;
+    // The whole input converted; empty when the descriptor could not be opened. clean, when
+    // given, tells whether every sequence converted without a substitute.
+    std::string Convert(std::string_view input, std::string_view substitute, std::size_t skipWidth,
+                        bool* clean = nullptr) const;
 
 private:
     static iconv_t invalidHandle() { return reinterpret_cast<iconv_t>(-1); }
