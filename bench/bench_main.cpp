@@ -151,12 +151,13 @@ int RunAll()
         "   robot:                   %8.1f ms, %.3f ms per message (%.0f sent)\n"
         "   bare kept-alive libcurl: %8.1f ms, %.3f ms per message (%.0f sent)\n"
         "   robot / bare: %.2f times (target at most 1.3: %s)\n"
-        "   the robot's web layer alone (HttpRequest in a loop): %.3f ms per message; the "
-        "simulator\n   answered the robot's last message %.1f ms after the press (best of 3 "
-        "rounds each)\n\n",
+        "   to find the cost: HttpRequest alone in a loop %.3f ms per message, the worker's\n"
+        "   WebSendMessage alone in a loop %.3f ms per message; the simulator answered the\n"
+        "   robot's last message %.1f ms after the press (each the best of 3 rounds)\n\n",
         rows, robotMs, robotMs / rows, Get(send, "send_robot_sent"), bareMs, bareMs / rows,
         Get(send, "send_bare_sent"), ratio, Verdict(ratio <= 1.3),
-        Get(send, "send_web_layer_ms") / rows, Get(send, "send_last_answer_ms"));
+        Get(send, "send_web_layer_ms") / rows, Get(send, "send_flow_ms") / rows,
+        Get(send, "send_last_answer_ms"));
 
     double early = Get(poll, "poll_early_rss_kb");
     double late = Get(poll, "poll_late_rss_kb");

@@ -2,6 +2,8 @@
 
 #include "platform/codepage/iconv_converter.h"
 
+#include <memory>
+
 namespace chenglan {
 
 namespace {
@@ -68,6 +70,26 @@ std::string Convert(std::string_view input, const std::string& from, const std::
     return converter.Convert(input, substitute, skipWidth);
 }
 
+// The descriptor of the last pair of code pages this thread converted between. Opening one
+// costs more than converting a nickname; a contact list converts thousands of them.
+const IconvConverter& ConverterFor(int fromCodePage, int toCodePage)
+{
+    struct Cached
+    {
+        int from = 0;
+        int to = 0;
+        std::unique_ptr<IconvConverter> converter;
+    };
+    thread_local Cached cached;
+    if (!cached.converter || cached.from != fromCodePage || cached.to != toCodePage) {
+        cached.converter = std::make_unique<IconvConverter>(CharsetOf(fromCodePage).c_str(),
+                                                            CharsetOf(toCodePage).c_str());
+        cached.from = fromCodePage;
+        cached.to = toCodePage;
+    }
+    return *cached.converter;
+}
+
 } // namespace
 
 Bytes MultiByteToWide(std::string_view text, int codePage)
@@ -116,7 +138,7 @@ std::string ConvertCodePage(std::string_view text, int fromCodePage, int toCodeP
     // While every character converts, one pass gives exactly what the way through UTF-16
     // gives, at a fraction of the cost (multi-megabyte answers go this way).
     bool clean = false;
-    IconvConverter converter(CharsetOf(fromCodePage).c_str(), CharsetOf(toCodePage).c_str());
+    const IconvConverter& converter = ConverterFor(fromCodePage, toCodePage);
     std::string once = converter.Convert(text, {}, 1, &clean);
     if (converter.IsOpen() && clean) {
         return CutAtZeroByte(std::move(once));
