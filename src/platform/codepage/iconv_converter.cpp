@@ -68,7 +68,9 @@ std::string IconvConverter::Convert(std::string_view input, std::string_view sub
             *clean = false;
         }
         ensureRoom(substitute.size());
-        std::memcpy(output.data() + used, substitute.data(), substitute.size());
+        if (!substitute.empty()) {
+            std::memcpy(output.data() + used, substitute.data(), substitute.size());
+        }
         used += substitute.size();
         std::size_t skip = std::min(std::max<std::size_t>(skipWidth, 1), inLeft);
         in += skip;
