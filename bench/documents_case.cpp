@@ -3,6 +3,7 @@
 #include "documents/json_document.h"
 #include "figures.h"
 #include "robot/session_start.h"
+#include "sim/contact_member.h"
 #include "text/encoding.h"
 
 #include <algorithm>
@@ -27,40 +28,14 @@ std::string ContactAnswer()
     for (int i = 0; size < kAnswerBytes; ++i) {
         std::string id = std::to_string(i);
         bool group = i % 10 == 9;
-        nlohmann::ordered_json member{
-            {"Uin", 0},
-            {"UserName", (group ? "@@" : "@") + std::string(64 - id.size(), 'a') + id},
-            {"NickName", std::string(nicks[i % 10]) + id},
-            {"HeadImgUrl", i % 7 == 3 ? ""
-                                      : "/cgi-bin/mmwebwx-bin/webwxgeticon?seq=" + id +
-                                            "&username=@" + id + "&skey=@crypt_0_" + id},
-            {"ContactFlag", group ? 2 : 3},
-            {"MemberCount", 0},
-            {"MemberList", nlohmann::ordered_json::array()},
-            {"RemarkName", ""},
-            {"HideInputBarFlag", 0},
-            {"Sex", group ? 0 : 1},
-            {"Signature", group ? "" : "一切都会好起来的 ✨"},
-            {"VerifyFlag", 0},
-            {"OwnerUin", 0},
-            {"PYInitial", "ZW"},
-            {"PYQuanPin", "zhangwei"},
-            {"RemarkPYInitial", ""},
-            {"RemarkPYQuanPin", ""},
-            {"StarFriend", 0},
-            {"AppAccountFlag", 0},
-            {"Statues", group ? 1 : 0},
-            {"AttrStatus", group ? 0 : 33656933},
-            {"Province", group ? "" : "浙江"},
-            {"City", group ? "" : "杭州"},
-            {"Alias", i % 5 == 3 ? "" : "wxid_" + id},
-            {"SnsFlag", group ? 0 : 17},
-            {"UniFriend", 0},
-            {"DisplayName", ""},
-            {"ChatRoomId", 0},
-            {"KeyWord", ""},
-            {"EncryChatRoomId", ""},
-            {"IsOwner", 0}};
+        sim::ScenarioMember scenarioMember;
+        scenarioMember.user_name = (group ? "@@" : "@") + std::string(64 - id.size(), 'a') + id;
+        scenarioMember.nick_name = std::string(nicks[i % 10]) + id;
+        scenarioMember.alias = i % 5 == 3 ? "" : "wxid_" + id;
+        scenarioMember.head_img_url = i % 7 == 3 ? ""
+                                                 : "/cgi-bin/mmwebwx-bin/webwxgeticon?seq=" + id +
+                                                       "&username=@" + id + "&skey=@crypt_0_" + id;
+        nlohmann::ordered_json member = sim::ContactMemberJson(scenarioMember);
         size += member.dump().size() + 1;
         list.push_back(std::move(member));
     }

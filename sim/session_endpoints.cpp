@@ -1,3 +1,4 @@
+#include "sim/contact_member.h"
 #include "sim/request_checks.h"
 #include "sim/service_state.h"
 #include "sim/wire_text.h"
@@ -83,42 +84,6 @@ Session* CheckSession(SimulatedService::State& state, const Call& call, const st
         }
     }
     return matches ? session : nullptr;
-}
-
-Json MemberJson(const ScenarioMember& member)
-{
-    bool group = member.user_name.rfind("@@", 0) == 0;
-    return Json{{"Uin", 0},
-                {"UserName", member.user_name},
-                {"NickName", member.nick_name},
-                {"HeadImgUrl", member.head_img_url},
-                {"ContactFlag", group ? 2 : 3},
-                {"MemberCount", 0},
-                {"MemberList", Json::array()},
-                {"RemarkName", ""},
-                {"HideInputBarFlag", 0},
-                {"Sex", group ? 0 : 1},
-                {"Signature", group ? "" : "一切都会好起来的 ✨"},
-                {"VerifyFlag", 0},
-                {"OwnerUin", 0},
-                {"PYInitial", ""},
-                {"PYQuanPin", ""},
-                {"RemarkPYInitial", ""},
-                {"RemarkPYQuanPin", ""},
-                {"StarFriend", 0},
-                {"AppAccountFlag", 0},
-                {"Statues", group ? 1 : 0},
-                {"AttrStatus", group ? 0 : 33656933},
-                {"Province", group ? "" : "浙江"},
-                {"City", group ? "" : "杭州"},
-                {"Alias", member.alias},
-                {"SnsFlag", group ? 0 : 17},
-                {"UniFriend", 0},
-                {"DisplayName", ""},
-                {"ChatRoomId", 0},
-                {"KeyWord", ""},
-                {"EncryChatRoomId", ""},
-                {"IsOwner", 0}};
 }
 
 Json MessageJson(SimulatedService::State& state, const Session& session,
@@ -223,7 +188,7 @@ Answer HandleWebInit(SimulatedService::State& state, const Call& call)
     const SessionKeys& keys = session->keys;
     Json chats = Json::array();
     for (std::size_t i = 0; i < state.m_members.size() && i < 3; ++i) {
-        chats.push_back(MemberJson(state.m_members[i]));
+        chats.push_back(ContactMemberJson(state.m_members[i]));
     }
     Json user{{"Uin", std::stoll(keys.uin)},
               {"UserName", keys.own_user_name},
@@ -287,7 +252,7 @@ Answer HandleGetContact(SimulatedService::State& state, const Call& call)
     }
     Json list = Json::array();
     for (const auto& member : state.m_members) {
-        list.push_back(MemberJson(member));
+        list.push_back(ContactMemberJson(member));
     }
     return JsonAnswer(Json{{"BaseResponse", BaseResponse(0)},
                            {"MemberCount", list.size()},
