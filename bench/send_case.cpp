@@ -31,7 +31,7 @@ namespace {
 // No emoji: a colour emoji costs Qt a PNG decode of its glyph on every log line, which would
 // load the UI thread with the font engine's work rather than the robot's.
 constexpr const char* kMessage = "性能测试：同一条消息发给一千个勾选的行。";
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 std::size_t Collect(char* data, std::size_t size, std::size_t count, void* target)
 {
@@ -48,14 +48,41 @@ struct SlistDeleter
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
-// The floor: the same POSTs to the same endpoint on one kept-alive libcurl connection, the
-// bodies made beforehand. Gives the number of answers with Ret 0.
+// The request head the robot sends to `url` with `jar`, as header lines: taken from one
+// request through the robot's own web layer, so that the floor moves the same bytes.
+std::vector<std::string> RobotHeaderLines(const GbkText& url, const std::string& body, GbkText jar)
+{
+    GbkText headers;
+    HttpRequestParams params;
+    params.Url = url;
+    params.Method = HttpMethodPost;
+    params.Body = body;
+    params.Cookies = &jar;
+    params.Headers = &headers;
+    HttpRequest(params);
+    std::vector<std::string> lines;
+    std::stringstream block(headers);
+    for (std::string line; std::getline(block, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (!line.empty()) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+// The floor: the same POSTs (the same head, the same bodies, made beforehand) to the same
+// endpoint on one kept-alive libcurl connection. Gives the number of answers with Ret 0.
 int BareLoop(const std::string& url, const std::vector<std::string>& bodies,
-             const std::string& cookies)
+             const std::vector<std::string>& headerLines, const std::string& agent)
 {
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-    std::unique_ptr<curl_slist, SlistDeleter> headers(curl_slist_append(
-        nullptr, "Content-Type: application/x-www-form-urlencoded; charset=UTF-8"));
+    std::unique_ptr<curl_slist, SlistDeleter> headers;
+    for (const std::string& line : headerLines) {
+        headers.reset(curl_slist_append(headers.release(), line.c_str()));
+    }
     std::unique_ptr<curl_slist, SlistDeleter> connectTo;
     std::stringstream overrides(std::getenv("CHENGLAN_CONNECT_TO"));
     for (std::string item; std::getline(overrides, item, ',');) {
@@ -66,7 +93,7 @@ int BareLoop(const std::string& url, const std::vector<std::string>& bodies,
     curl_easy_setopt(handle, CURLOPT_CAINFO, std::getenv("CHENGLAN_CA_FILE"));
     curl_easy_setopt(handle, CURLOPT_CONNECT_TO, connectTo.get());
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(handle, CURLOPT_COOKIE, cookies.c_str());
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, agent.c_str());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, Collect);
     int sent = 0;
     std::string answer;
@@ -183,6 +210,7 @@ int RunSendCase(int rows)
         receivers.push_back(
             gui.ListViewGetItemText(controls::kContactList, row, controls::kColumnUserName));
     }
+    const std::vector<std::string> headerLines = RobotHeaderLines(url, bodies.front(), session.Cookies);
     int bareSent = 0;
     int layerSent = 0;
     for (int round = 0; round < kRounds; ++round) {
@@ -191,7 +219,7 @@ int RunSendCase(int rows)
             return 1;
         }
         auto bareStart = BenchClock::now();
-        bareSent = BareLoop(url, bodies, session.Cookies);
+        bareSent = BareLoop(url, bodies, headerLines, HttpRequestAgent(""));
         bareMs = std::min(bareMs, MillisecondsBetween(bareStart, BenchClock::now()));
         auto layerStart = BenchClock::now();
         layerSent = WebLayerLoop(url, bodies, session.Cookies);

@@ -2,7 +2,6 @@
 
 #include "text/encoding.h"
 
-#include <algorithm>
 #include <cstdint>
 
 namespace chenglan {
@@ -11,12 +10,6 @@ namespace {
 std::string_view UpToZero(std::string_view text)
 {
     return text.substr(0, text.find('\0'));
-}
-
-bool IsAscii(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // Length of the well-formed UTF-8 sequence at the start of text, 0 when there is none.
@@ -106,10 +99,6 @@ std::string SanitizeUtf8(std::string_view utf8)
 
 std::string Utf8FromGbkText(std::string_view text)
 {
-    text = UpToZero(text);
-    if (IsAscii(text)) {
-        return std::string(text);
-    }
     std::string utf8 = GbkToUtf8(text);
     utf8.resize(UpToZero(utf8).size());
     // The conversion's output is well-formed as a rule; it is only copied when it is not.
@@ -121,11 +110,7 @@ std::string Utf8FromGbkText(std::string_view text)
 
 GbkText GbkTextFromUtf8(std::string_view utf8)
 {
-    utf8 = UpToZero(utf8);
-    if (IsAscii(utf8)) {
-        return GbkText(utf8);
-    }
-    return GbkText(UpToZero(Utf8ToGbk(std::string(utf8))));
+    return GbkText(UpToZero(Utf8ToGbk(UpToZero(utf8))));
 }
 
 } // namespace chenglan

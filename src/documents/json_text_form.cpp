@@ -62,57 +62,73 @@ std::size_t DecodeUtf8(const std::string& text, std::size_t pos, char32_t& c)
     return length;
 }
 
-void WriteString(const std::string& text, std::string& out)
+void WriteEscape(char32_t c, std::string& out)
 {
     static constexpr char kHex[] = "0123456789abcdef";
+    switch (c) {
+    case '"':
+        out += "\\\"";
+        break;
+    case '\\':
+        out += "\\\\";
+        break;
+    case '\b':
+        out += "\\b";
+        break;
+    case '\t':
+        out += "\\t";
+        break;
+    case '\n':
+        out += "\\n";
+        break;
+    case '\f':
+        out += "\\f";
+        break;
+    case '\r':
+        out += "\\r";
+        break;
+    default:
+        out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4) {
+            out += kHex[(c >> shift) & 0xF];
+        }
+    }
+}
+
+void WriteString(const std::string& text, std::string& out)
+{
     out += '"';
+    // Characters that stand as they are are copied in runs, between the ones that are escaped.
+    std::size_t runStart = 0;
     std::size_t pos = 0;
+    const auto endRun = [&] { out.append(text, runStart, pos - runStart); };
     while (pos < text.size()) {
         const auto lead = static_cast<unsigned char>(text[pos]);
+        if (lead >= 0x20 && lead < 0x7F && lead != '"' && lead != '\\') {
+            ++pos;
+            continue;
+        }
         char32_t c = lead;
         std::size_t length = 1;
         if (lead >= 0x80) {
             length = DecodeUtf8(text, pos, c);
             if (length == 0) {
+                endRun();
                 out += '?'; // cannot happen for texts that came in through the converters
-                ++pos;
+                runStart = ++pos;
+                continue;
+            }
+            if (!NeedsUnicodeEscape(c)) {
+                pos += length;
                 continue;
             }
         }
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            if (NeedsUnicodeEscape(c)) {
-                out += "\\u";
-                for (int shift = 12; shift >= 0; shift -= 4) {
-                    out += kHex[(c >> shift) & 0xF];
-                }
-            } else {
-                out.append(text, pos, length);
-            }
-        }
+        endRun();
+        WriteEscape(c, out);
         pos += length;
+        runStart = pos;
     }
+    endRun();
     out += '"';
 }
 

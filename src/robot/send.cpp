@@ -57,11 +57,12 @@ void SendToCheckedRows(Robot& robot, std::stop_token stop)
                                     texts::SendFailedPrefix() + ret);
             continue;
         }
-        gui.ListViewSetItemText(controls::kContactList, index, controls::kColumnStatus,
-                                texts::SendSucceeded());
-        // The log shows the send box as it reads when the line is made.
+        // The status and the log line go to the UI thread in one step; the log shows the
+        // send box as it reads when the line is made.
         GbkText time = 时间_到文本(std::nullopt, 1);
-        gui.RunOnUiThread([&gui, time = std::move(time), nick = std::move(nick)] {
+        gui.RunOnUiThread([&gui, index, time = std::move(time), nick = std::move(nick)] {
+            gui.ListViewSetItemText(controls::kContactList, index, controls::kColumnStatus,
+                                    texts::SendSucceeded());
             gui.EditBoxAppendText(controls::kMessageLog,
                                   MessageLogLine(time, MessageDirection::Sent, nick,
                                                  gui.GetContent(controls::kSendBox)));

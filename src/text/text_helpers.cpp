@@ -33,6 +33,25 @@ bool IsFullWidthSpaceAt(std::string_view text, std::size_t index)
            ByteAt(text, index + 1) == kFullWidthSpaceByte;
 }
 
+// One character of a text: its width in bytes (a pair cut short by the end counts what is
+// left) and whether it is a space, the ASCII one or the full-width one.
+struct CharacterStep
+{
+    std::size_t width;
+    bool space;
+};
+
+CharacterStep StepAt(std::string_view text, std::size_t index)
+{
+    if (text[index] == ' ') {
+        return {1, true};
+    }
+    if (IsFullWidthSpaceAt(text, index)) {
+        return {2, true};
+    }
+    return {std::min(CharacterWidth(text, index), text.size() - index), false};
+}
+
 char FoldAscii(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -220,25 +239,19 @@ GbkText TrimSpaces(std::string_view text)
 {
     std::size_t begin = 0;
     while (begin < text.size()) {
-        if (text[begin] == ' ') {
-            ++begin;
-        } else if (IsFullWidthSpaceAt(text, begin)) {
-            begin += 2;
-        } else {
+        const CharacterStep step = StepAt(text, begin);
+        if (!step.space) {
             break;
         }
+        begin += step.width;
     }
     // The end of the last character that is no space, found walking forward: a pair cannot
     // be recognised reading backward.
     std::size_t end = begin;
-    std::size_t i = begin;
-    while (i < text.size()) {
-        if (text[i] == ' ') {
-            ++i;
-        } else if (IsFullWidthSpaceAt(text, i)) {
-            i += 2;
-        } else {
-            i = std::min(i + CharacterWidth(text, i), text.size());
+    for (std::size_t i = begin; i < text.size();) {
+        const CharacterStep step = StepAt(text, i);
+        i += step.width;
+        if (!step.space) {
             end = i;
         }
     }
@@ -249,18 +262,17 @@ GbkText RemoveAllSpaces(std::string_view text)
 {
     GbkText result;
     result.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] == ' ') {
-            ++i;
-        } else if (IsFullWidthSpaceAt(text, i)) {
-            i += 2;
-        } else {
-            std::size_t width = std::min(CharacterWidth(text, i), text.size() - i);
-            result.append(text.substr(i, width));
-            i += width;
+    // The characters between two spaces are copied as one run.
+    std::size_t runStart = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const CharacterStep step = StepAt(text, i);
+        if (step.space) {
+            result.append(text.substr(runStart, i - runStart));
+            runStart = i + step.width;
         }
+        i += step.width;
     }
+    result.append(text.substr(std::min(runStart, text.size())));
     return result;
 }
 

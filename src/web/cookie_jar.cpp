@@ -4,6 +4,8 @@
 #include "text/text_helpers.h"
 #include "web/url_parts.h"
 
+#include <unordered_set>
+
 namespace chenglan {
 namespace {
 
@@ -17,21 +19,31 @@ GbkText MergeCookies(GbkText& jar, GbkText& newCookies)
 {
     jar = RemoveAllSpaces(jar);
     newCookies = RemoveAllSpaces(newCookies);
-    const TextArray old = SplitText(jar, ";");
     TextArray list = SplitText(newCookies, ";");
-    for (const GbkText& item : old) {
-        if (!CookieListHasName(list, CookieName(item))) {
-            list.push_back(item);
-        }
-    }
-    GbkText merged;
+    // The names in the list as it grows, found in one step each: every request merges its
+    // jar, and a long jar would otherwise cost a comparison per pair of cookies.
+    std::unordered_set<GbkText> names;
     for (const GbkText& item : list) {
-        if (TextRight(item, 8) != "=deleted") {
-            merged += item + "; ";
+        names.insert(CookieName(item));
+    }
+    for (GbkText& item : SplitText(jar, ";")) {
+        if (names.insert(CookieName(item)).second) {
+            list.push_back(std::move(item));
         }
     }
-    merged = TextLeft(merged, TextLength(merged) - 2);
-    jar = RemoveDuplicateItems(merged, "; ");
+    constexpr std::string_view kSeparator = "; ";
+    GbkText merged;
+    merged.reserve(jar.size() + newCookies.size() + list.size() * kSeparator.size());
+    for (const GbkText& item : list) {
+        if (!item.ends_with("=deleted")) {
+            merged += item;
+            merged += kSeparator;
+        }
+    }
+    if (!merged.empty()) {
+        merged.resize(merged.size() - kSeparator.size());
+    }
+    jar = RemoveDuplicateItems(merged, kSeparator);
     return jar;
 }
 

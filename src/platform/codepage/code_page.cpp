@@ -2,7 +2,9 @@
 
 #include "platform/codepage/iconv_converter.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace chenglan {
 
@@ -25,6 +27,26 @@ std::string CharsetOf(int codePage)
     default:
         return "CP" + std::to_string(codePage);
     }
+}
+
+// Code pages whose first 128 characters are ASCII, one byte each.
+bool KeepsAscii(int codePage)
+{
+    switch (codePage) {
+    case kCodePageAnsi:
+    case kCodePageGbk:
+    case kCodePageGb18030:
+    case kCodePageUtf8:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 bool IsUnicodeCharset(std::string_view charset)
@@ -70,8 +92,8 @@ std::string Convert(std::string_view input, const std::string& from, const std::
     return converter.Convert(input, substitute, skipWidth);
 }
 
-// The descriptor of the last pair of code pages this thread converted between. Opening one
-// costs more than converting a nickname; a contact list converts thousands of them.
+// The descriptors this thread has converted with, one per pair of code pages. Opening one
+// costs more than converting a nickname, and a request converts both ways in turn.
 const IconvConverter& ConverterFor(int fromCodePage, int toCodePage)
 {
     struct Cached
@@ -80,14 +102,21 @@ const IconvConverter& ConverterFor(int fromCodePage, int toCodePage)
         int to = 0;
         std::unique_ptr<IconvConverter> converter;
     };
-    thread_local Cached cached;
-    if (!cached.converter || cached.from != fromCodePage || cached.to != toCodePage) {
-        cached.converter = std::make_unique<IconvConverter>(CharsetOf(fromCodePage).c_str(),
-                                                            CharsetOf(toCodePage).c_str());
-        cached.from = fromCodePage;
-        cached.to = toCodePage;
+    // Few pairs are ever used; past this many the oldest one makes way.
+    constexpr std::size_t kMaxCached = 8;
+    thread_local std::vector<Cached> cached;
+    for (const Cached& entry : cached) {
+        if (entry.from == fromCodePage && entry.to == toCodePage) {
+            return *entry.converter;
+        }
     }
-    return *cached.converter;
+    if (cached.size() == kMaxCached) {
+        cached.erase(cached.begin());
+    }
+    cached.push_back(Cached{fromCodePage, toCodePage,
+                            std::make_unique<IconvConverter>(CharsetOf(fromCodePage).c_str(),
+                                                             CharsetOf(toCodePage).c_str())});
+    return *cached.back().converter;
 }
 
 } // namespace
@@ -134,6 +163,10 @@ std::string ConvertCodePage(std::string_view text, int fromCodePage, int toCodeP
     text = UpToZeroByte(text);
     if (text.empty()) {
         return {};
+    }
+    // Most texts of the protocol are ASCII, which reads the same in all of these.
+    if (KeepsAscii(fromCodePage) && KeepsAscii(toCodePage) && IsAscii(text)) {
+        return std::string(text);
     }
     // While every character converts, one pass gives exactly what the way through UTF-16
     // gives, at a fraction of the cost (multi-megabyte answers go this way).

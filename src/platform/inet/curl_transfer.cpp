@@ -2,6 +2,7 @@
 
 #include "platform/inet/curl_share.h"
 #include "platform/inet/network_settings.h"
+#include "platform/inet/transfer_handles.h"
 
 #include <curl/curl.h>
 #include <memory>
@@ -9,20 +10,10 @@
 namespace chenglan {
 namespace {
 
-struct EasyDeleter
-{
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct MultiDeleter
-{
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
 struct ListDeleter
 {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
-using EasyHolder = std::unique_ptr<CURL, EasyDeleter>;
-using MultiHolder = std::unique_ptr<CURLM, MultiDeleter>;
 using ListHolder = std::unique_ptr<curl_slist, ListDeleter>;
 
 // Keeps the easy handle in the multi handle for one transfer.
@@ -106,16 +97,17 @@ TransferResponse PerformTransfer(const TransferRequest& request)
         return response;
     }
 
-    EasyHolder easy(curl_easy_init());
-    MultiHolder multi(curl_multi_init());
+    // The lists outlive the lease, which clears the handle's pointers to them.
     ListHolder headers;
     ListHolder connectTo;
-    if (!easy || !multi) {
+    TransferHandles::Lease lease = TransferHandles::ForThisThread(request.UseCookieStore);
+    if (!lease) {
         outcome.TransportCode = CURLE_OUT_OF_MEMORY;
         outcome.TransportMessage = curl_easy_strerror(CURLE_OUT_OF_MEMORY);
         return response;
     }
-    CURL* handle = easy.get();
+    CURL* handle = lease.Easy();
+    CURLM* multi = lease.Multi();
 
     curl_easy_setopt(handle, CURLOPT_SHARE, share.Handle());
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
@@ -215,7 +207,7 @@ TransferResponse PerformTransfer(const TransferRequest& request)
 
     CURLcode result = CURLE_OK;
     {
-        MultiMembership membership(multi.get(), handle);
+        MultiMembership membership(multi, handle);
         if (!membership.Added()) {
             result = CURLE_FAILED_INIT;
         }
@@ -226,17 +218,17 @@ TransferResponse PerformTransfer(const TransferRequest& request)
                 result = CURLE_ABORTED_BY_CALLBACK;
                 break;
             }
-            if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            if (curl_multi_perform(multi, &running) != CURLM_OK) {
                 result = CURLE_FAILED_INIT;
                 break;
             }
             if (running > 0) {
-                curl_multi_poll(multi.get(), nullptr, 0, kStopCheckIntervalMs, nullptr);
+                curl_multi_poll(multi, nullptr, 0, kStopCheckIntervalMs, nullptr);
             }
         }
         if (!outcome.Stopped && running == 0) {
             int remaining = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi.get(), &remaining)) {
+            while (CURLMsg* message = curl_multi_info_read(multi, &remaining)) {
                 if (message->msg == CURLMSG_DONE && message->easy_handle == handle) {
                     result = message->data.result;
                 }

@@ -1,0 +1,26 @@
+#include "platform/inet/transfer_handles.h"
+
+namespace chenglan {
+
+TransferHandles::Lease::~Lease()
+{
+    if (m_easy) {
+        curl_easy_reset(m_easy);
+    }
+}
+
+TransferHandles::Lease TransferHandles::ForThisThread(bool useCookieStore)
+{
+    // Destroyed when the thread ends, before the process-wide share goes.
+    thread_local TransferHandles handles;
+    auto& easy = useCookieStore ? handles.m_withCookieStore : handles.m_withoutCookieStore;
+    if (!easy) {
+        easy.reset(curl_easy_init());
+    }
+    if (!handles.m_multi) {
+        handles.m_multi.reset(curl_multi_init());
+    }
+    return Lease(easy.get(), handles.m_multi.get());
+}
+
+} // namespace chenglan

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <curl/curl.h>
+#include <memory>
+
+namespace chenglan {
+
+// The libcurl handles one thread makes its requests with, kept from one request to the next:
+// making a fresh easy and multi handle per request costs more than a request on a kept-alive
+// connection. Requests that use the system cookie store and requests that must never touch it
+// get separate easy handles, so the cookie engine of one is never left on for the other.
+class TransferHandles
+{
+public:
+    // Borrows the calling thread's handles for one transfer; the easy handle is reset to
+    // libcurl's defaults when the lease ends, so no option of one request reaches the next.
+    class Lease
+    {
+    public:
+        Lease(CURL* easy, CURLM* multi) : m_easy(easy), m_multi(multi) {}
+        ~Lease();
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+
+        CURL* Easy() const { return m_easy; }
+        CURLM* Multi() const { return m_multi; }
+        explicit operator bool() const { return m_easy && m_multi; }
+
+    private:
+        CURL* m_easy;
+        CURLM* m_multi;
+    };
+
+    static Lease ForThisThread(bool useCookieStore);
+
+private:
+    struct EasyDeleter
+    {
+        void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+    };
+    struct MultiDeleter
+    {
+        void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+    };
+
+    std::unique_ptr<CURL, EasyDeleter> m_withCookieStore;
+    std::unique_ptr<CURL, EasyDeleter> m_withoutCookieStore;
+    std::unique_ptr<CURLM, MultiDeleter> m_multi;
+};
+
+} // namespace chenglan
