@@ -237,6 +237,7 @@ int RunSendCase(int rows)
     }
 
     Report("send_rows", rows);
+    Report("send_rounds", kRounds);
     Report("send_last_answer_ms", lastAnswerMs);
     Report("send_robot_ms", robotMs);
     Report("send_robot_sent", robotSent);

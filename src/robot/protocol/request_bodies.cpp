@@ -13,20 +13,40 @@ GbkText NewDeviceId()
     return "e" + RandomDigits(15);
 }
 
+namespace {
+
+constexpr const char* kBaseRequest = "BaseRequest";
+
+// Writes the session's identity, every member a string, under the member `under` (made here)
+// or, when `under` is empty, at the document's top. Written in place, a body takes no trip
+// through JSON text and back for it.
+void PutBaseRequest(JsonDocument& document, const SessionFields& session,
+                    const GbkText& under = {})
+{
+    GbkText prefix;
+    if (!under.empty()) {
+        document.SetJson(under, "{}");
+        prefix = under + ".";
+    }
+    document.SetMember(prefix + "Uin", session.Uin);
+    document.SetMember(prefix + "Sid", session.Sid);
+    document.SetMember(prefix + "Skey", session.Skey);
+    document.SetMember(prefix + "DeviceID", session.DeviceID);
+}
+
+} // namespace
+
 GbkText BaseRequest(const SessionFields& session)
 {
     JsonDocument request;
-    request.SetMember("Uin", session.Uin);
-    request.SetMember("Sid", session.Sid);
-    request.SetMember("Skey", session.Skey);
-    request.SetMember("DeviceID", session.DeviceID);
+    PutBaseRequest(request, session);
     return request.ToJson();
 }
 
 GbkText WebInit(const SessionFields& session)
 {
     JsonDocument body;
-    body.SetJson("BaseRequest", BaseRequest(session));
+    PutBaseRequest(body, session, kBaseRequest);
     return body.ToJson();
 }
 
@@ -37,7 +57,7 @@ GbkText WebSync(const SessionFields& session, const GbkText& rr)
     GbkText syncKey = sync.GetText("SyncKey", true);
 
     JsonDocument body;
-    body.SetJson("BaseRequest", BaseRequest(session));
+    PutBaseRequest(body, session, kBaseRequest);
     body.SetJson("SyncKey", syncKey); // an empty text leaves the member out
     body.SetMember("rr", rr);
     return body.ToJson();
@@ -46,17 +66,15 @@ GbkText WebSync(const SessionFields& session, const GbkText& rr)
 std::string SendMessage(const SessionFields& session, int type, const GbkText& toUserName,
                         std::string_view utf8Content, const GbkText& messageId)
 {
-    JsonDocument message;
-    message.SetMember("Type", ToText(type));
-    message.SetMember("Content", texts::MessagePlaceholder());
-    message.SetMember("FromUserName", session.OwnUserName);
-    message.SetMember("ToUserName", toUserName);
-    message.SetMember("LocalID", messageId);
-    message.SetMember("ClientMsgId", messageId);
-
     JsonDocument body;
-    body.SetJson("BaseRequest", BaseRequest(session));
-    body.SetJson("Msg", message.ToJson());
+    PutBaseRequest(body, session, kBaseRequest);
+    body.SetJson("Msg", "{}");
+    body.SetMember("Msg.Type", ToText(type));
+    body.SetMember("Msg.Content", texts::MessagePlaceholder());
+    body.SetMember("Msg.FromUserName", session.OwnUserName);
+    body.SetMember("Msg.ToUserName", toUserName);
+    body.SetMember("Msg.LocalID", messageId);
+    body.SetMember("Msg.ClientMsgId", messageId);
     body.SetMember("Scene", "0");
     // The documents hold GbkText; the message goes in as UTF-8 only after serialisation.
     return ReplaceInText(body.ToJson(), texts::MessagePlaceholder(),
