@@ -210,14 +210,14 @@ GbkText ReplaceInText(std::string_view text, std::string_view find, std::string_
     return result;
 }
 
-TextArray SplitText(std::string_view text, std::string_view separator)
+std::vector<std::string_view> SplitTextViews(std::string_view text, std::string_view separator)
 {
-    TextArray pieces;
+    std::vector<std::string_view> pieces;
     if (text.empty()) {
         return pieces;
     }
     if (separator.empty()) {
-        pieces.emplace_back(text);
+        pieces.push_back(text);
         return pieces;
     }
     std::size_t from = 0;
@@ -225,14 +225,20 @@ TextArray SplitText(std::string_view text, std::string_view separator)
         std::size_t found = FindAtBoundary(text, separator, from, false);
         if (found == kNotFound) {
             if (from < text.size()) {
-                pieces.emplace_back(text.substr(from));
+                pieces.push_back(text.substr(from));
             }
             break;
         }
-        pieces.emplace_back(text.substr(from, found - from));
+        pieces.push_back(text.substr(from, found - from));
         from = found + separator.size();
     }
     return pieces;
+}
+
+TextArray SplitText(std::string_view text, std::string_view separator)
+{
+    const std::vector<std::string_view> views = SplitTextViews(text, separator);
+    return TextArray(views.begin(), views.end());
 }
 
 GbkText TrimSpaces(std::string_view text)
@@ -400,12 +406,12 @@ GbkText TextBetween(std::string_view text, std::string_view left, std::string_vi
 
 GbkText RemoveDuplicateItems(std::string_view text, std::string_view separator)
 {
-    const TextArray items = SplitText(text, separator);
     // A set stands in for the search through the kept items: the same result without
     // quadratic time on long lists.
     std::unordered_set<std::string_view> kept;
     GbkText result;
-    for (const GbkText& item : items) {
+    result.reserve(text.size());
+    for (std::string_view item : SplitTextViews(text, separator)) {
         if (kept.insert(item).second) {
             result.append(item);
             result.append(separator);

@@ -44,6 +44,8 @@ GbkText ReplaceInText(std::string_view text, std::string_view find, std::string_
 // separators count; the rest behind the last separator only when it is not empty; the
 // empty text gives no piece; an empty separator gives the whole text as one piece.
 TextArray SplitText(std::string_view text, std::string_view separator);
+// The pieces SplitText gives, as views into `text` (which must outlive them).
+std::vector<std::string_view> SplitTextViews(std::string_view text, std::string_view separator);
 
 // Leading and trailing ASCII spaces and full-width spaces (A1 A1) removed; tabs, CR and LF
 // stay.

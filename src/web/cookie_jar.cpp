@@ -4,7 +4,9 @@
 #include "text/text_helpers.h"
 #include "web/url_parts.h"
 
+#include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace chenglan {
 namespace {
@@ -19,22 +21,23 @@ GbkText MergeCookies(GbkText& jar, GbkText& newCookies)
 {
     jar = RemoveAllSpaces(jar);
     newCookies = RemoveAllSpaces(newCookies);
-    TextArray list = SplitText(newCookies, ";");
+    // Views into the two texts; they are joined into a new text before the jar is written.
+    std::vector<std::string_view> list = SplitTextViews(newCookies, ";");
     // The names in the list as it grows, found in one step each: every request merges its
     // jar, and a long jar would otherwise cost a comparison per pair of cookies.
     std::unordered_set<GbkText> names;
-    for (const GbkText& item : list) {
+    for (std::string_view item : list) {
         names.insert(CookieName(item));
     }
-    for (GbkText& item : SplitText(jar, ";")) {
+    for (std::string_view item : SplitTextViews(jar, ";")) {
         if (names.insert(CookieName(item)).second) {
-            list.push_back(std::move(item));
+            list.push_back(item);
         }
     }
     constexpr std::string_view kSeparator = "; ";
     GbkText merged;
     merged.reserve(jar.size() + newCookies.size() + list.size() * kSeparator.size());
-    for (const GbkText& item : list) {
+    for (std::string_view item : list) {
         if (!item.ends_with("=deleted")) {
             merged += item;
             merged += kSeparator;
