@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QWidget>
 #include <mutex>
+#include <utility>
 
 namespace chenglan::gui {
 
@@ -28,6 +29,9 @@ std::mutex& HandOverLock()
     return lock;
 }
 #endif
+
+// How long jobs from other threads gather before the UI thread runs the next batch of them.
+constexpr int kBatchIntervalMs = 5;
 
 // Queues the job for the UI thread.
 template <class Job> void PostToUiThread(QObject* receiver, Job job)
@@ -72,6 +76,10 @@ Runtime::Runtime(int& argc, char** argv)
     }
     // The loop ends when no loaded window is left, not when the last one is merely hidden.
     QApplication::setQuitOnLastWindowClosed(false);
+    m_batchTimer = new QTimer(this);
+    m_batchTimer->setSingleShot(true);
+    m_batchTimer->setInterval(kBatchIntervalMs);
+    connect(m_batchTimer, &QTimer::timeout, this, &Runtime::RunQueuedJobs);
 }
 
 Runtime::~Runtime()
@@ -236,8 +244,51 @@ void Runtime::PostJob(std::function<void()> job)
     if (IsShuttingDown() || CurrentStopToken().stop_requested()) {
         return;
     }
-    // Tied to this object: a job still queued when the runtime goes is dropped.
-    PostToUiThread(this, std::move(job));
+    Enqueue(std::move(job));
+}
+
+void Runtime::Enqueue(std::function<void()> job, bool urgent)
+{
+    bool wake = urgent;
+    {
+        std::lock_guard lock(m_queueMutex);
+        m_queue.push_back(std::move(job));
+        wake = !std::exchange(m_queueRunDue, true) || wake;
+    }
+    if (wake) {
+        // Tied to this object: jobs still queued when the runtime goes are dropped.
+        PostToUiThread(this, [this] { RunQueuedJobs(); });
+    }
+}
+
+void Runtime::RunQueuedJobs()
+{
+    std::size_t count = 0;
+    {
+        std::lock_guard lock(m_queueMutex);
+        count = m_queue.size();
+        if (count == 0) {
+            m_queueRunDue = false;
+            return;
+        }
+    }
+    // The next run is timed before these jobs run, so that one that opens a modal loop does
+    // not hold back the ones behind it.
+    if (!m_batchTimer->isActive()) {
+        m_batchTimer->start();
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        std::function<void()> job;
+        {
+            std::lock_guard lock(m_queueMutex);
+            if (m_queue.empty()) {
+                break;
+            }
+            job = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        job();
+    }
 }
 
 bool Runtime::Await(std::function<void(Completion)> start)
@@ -247,15 +298,18 @@ bool Runtime::Await(std::function<void(Completion)> start)
         return false;
     }
     auto done = std::make_shared<bool>(false);
-    PostToUiThread(this, [this, done, start = std::move(start)] {
-        start([this, done] {
-            {
-                std::lock_guard lock(m_waitMutex);
-                *done = true;
-            }
-            m_waitDone.notify_all();
-        });
-    });
+    // Through the queue, so that the read sees every write this thread made before it.
+    Enqueue(
+        [this, done, start = std::move(start)] {
+            start([this, done] {
+                {
+                    std::lock_guard lock(m_waitMutex);
+                    *done = true;
+                }
+                m_waitDone.notify_all();
+            });
+        },
+        true);
     std::unique_lock lock(m_waitMutex);
     m_waitDone.wait(lock, stop, [&] { return *done || m_shuttingDown.load(); });
     return *done;

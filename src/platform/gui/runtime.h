@@ -6,8 +6,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -134,6 +136,12 @@ private:
     static Names NamesOf(const Unit& unit);
     QWidget* Resolve(const Names& names) const;
     void PostJob(std::function<void()> job);
+    // Jobs from other threads wait in one queue and run on the UI thread in the order they
+    // came. The first one wakes the UI thread; the ones that follow while it is busy with
+    // them ride along with the next batch, so a worker that writes once per request does not
+    // wake the UI thread once per request. `urgent` wakes it at once (a waiting read).
+    void Enqueue(std::function<void()> job, bool urgent = false);
+    void RunQueuedJobs();
     // Starts the job on the UI thread and waits until it calls its completion; false when the
     // wait was given up (shutdown or stop request).
     bool Await(std::function<void(Completion)> start);
@@ -181,6 +189,10 @@ private:
     std::atomic<bool> m_shuttingDown{false};
     std::mutex m_waitMutex;
     std::condition_variable_any m_waitDone;
+    std::mutex m_queueMutex;
+    std::deque<std::function<void()>> m_queue;
+    bool m_queueRunDue = false; // a run of the queue is posted or timed
+    QTimer* m_batchTimer = nullptr;
 };
 
 } // namespace chenglan::gui
