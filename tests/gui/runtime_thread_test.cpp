@@ -13,23 +13,23 @@ namespace chenglan::testing {
 namespace {
 
 // Runs body on a thread of its own, as a worker does, while the UI thread keeps dispatching.
-void RunOnWorker(const std::function<void()>& body)
+void RunOnWorker(gui::Runtime& gui, const std::function<void()>& body)
 {
     std::atomic<bool> done{false};
     std::jthread worker([&](std::stop_token stop) {
         gui::StopTokenScope scope(stop);
         body();
+        // A read waits for every write made before it: none is left queued after this one.
+        gui.GetVisible(controls::kMainWindowUnit);
         done = true;
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 20000));
-    // Its last writes may still be queued.
-    QApplication::processEvents();
 }
 
 TEST_F(RobotFixture, WritesFromAWorkerReachTheWidgetsAndReadsReturnThem)
 {
     const GbkText nick = Gbk("测试😀  登陆成功！");
-    RunOnWorker([&] {
+    RunOnWorker(Gui(), [&] {
         Gui().SetCaption(controls::kMainStatusLabel, nick);
         Gui().SetCaption(controls::kLoginButton, Gbk("注销"));
         Gui().SetContent(controls::kSendBox, Gbk("你好\r\n世界"));
@@ -51,7 +51,7 @@ TEST_F(RobotFixture, AWorkerFillsThousandsOfRowsInOneStep)
         rows.push_back({std::to_string(i), Gbk("昵称") + std::to_string(i), "alias",
                         "@user" + std::to_string(i)});
     }
-    RunOnWorker([&] {
+    RunOnWorker(Gui(), [&] {
         Gui().ListViewInsertRows(controls::kContactList, rows);
         Gui().ListViewSetItemText(controls::kContactList, 7, controls::kColumnStatus,
                                   Gbk("发送成功"));
@@ -77,7 +77,7 @@ TEST_F(RobotFixture, AWorkerFillsThousandsOfRowsInOneStep)
 
 TEST_F(RobotFixture, WorkerWritesArriveInTheOrderMade)
 {
-    RunOnWorker([&] {
+    RunOnWorker(Gui(), [&] {
         for (int i = 0; i < 200; ++i) {
             Gui().SetCaption(controls::kMainStatusLabel, std::to_string(i));
         }
@@ -88,6 +88,31 @@ TEST_F(RobotFixture, WorkerWritesArriveInTheOrderMade)
     });
     EXPECT_EQ(Gui().GetCaption(controls::kMainStatusLabel), "199");
     EXPECT_EQ(Gui().ListViewGetItemText(controls::kContactList, 0, 0), "0");
+}
+
+TEST_F(RobotFixture, WritesFromAWorkerLandWhileAMessageBoxIsOpen)
+{
+    std::atomic<int> result{-1};
+    std::jthread asker([&](std::stop_token stop) {
+        gui::StopTokenScope scope(stop);
+        result = Gui().ShowMessageBox(Gbk("未选中目标群！请检查！"), gui::kMessageBoxExclamationOk,
+                                      std::nullopt, controls::kMainWindow);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() != nullptr; }));
+    std::jthread writer([&](std::stop_token stop) {
+        gui::StopTokenScope scope(stop);
+        for (int i = 0; i < 100; ++i) {
+            Gui().SetCaption(controls::kMainStatusLabel, std::to_string(i));
+        }
+    });
+    // The box's own loop runs the writes; nothing waits for it to close.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return Control<QLabel>(controls::kMainStatusLabel)->text() == "99"; }));
+    EXPECT_EQ(result.load(), -1);
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    box->button(QMessageBox::Ok)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.load() != -1; }));
 }
 
 TEST_F(RobotFixture, AReadFromAWorkerReturnsWhenTheRuntimeShutsDown)
