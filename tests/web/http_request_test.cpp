@@ -416,6 +416,15 @@ TEST_F(HttpRequestTest, StopFlagEndsAHangingRequest)
     EXPECT_TRUE(body.empty());
     EXPECT_TRUE(outcome.Stopped);
     EXPECT_FALSE(outcome.Answered());
+
+    // The thread's next request starts clean after the aborted one.
+    RequestOutcome next;
+    HttpRequestParams after;
+    after.Url = "https://wx.test/plain";
+    after.Outcome = &next;
+    EXPECT_EQ(Text(HttpRequest(after)), "hello");
+    EXPECT_TRUE(next.Answered());
+    EXPECT_FALSE(next.Stopped);
 }
 
 TEST_F(HttpRequestTest, AStopFlagSetBeforehandSendsNothing)
