@@ -2,6 +2,7 @@
 // program does not crash, does not spin (the number of requests stays small), recovers when
 // the service does, and closes at once.
 #include "e2e_fixture.h"
+#include "tests/support/scoped_environment.h"
 #include "robot/session_state.h"
 
 #include <string>
@@ -131,6 +132,34 @@ TEST_F(ServiceFaultTest, ClosingTheProgramWhileEachRequestHangsEndsAtOnce)
         EndProgram();
         EXPECT_FALSE(Service().WaitForAnswer(endpoint, 1, 0ms));
     }
+}
+
+TEST_F(ServiceFaultTest, AHungSyncCheckEndsAtItsTimeOutAndThePollGoesOn)
+{
+    ScopedEnvironment environment;
+    environment.Set("CHENGLAN_RECEIVE_TIMEOUT_MS", "1000");
+    Start();
+    LogIn();
+    ASSERT_TRUE(Requested(Endpoint::SyncCheck));
+
+    // The check after the next news gets no answer at all.
+    const std::size_t checks = Service().RequestCount(Endpoint::SyncCheck);
+    Service().InjectFault(Endpoint::SyncCheck, Fault::Hang);
+    Service().DeliverMessage(sim::ScenarioMessage::Text(0, "before the hang"));
+    ASSERT_TRUE(WaitFor([this] {
+        return Content(controls::kMessageLog).find("before the hang") != std::string::npos;
+    }));
+    ASSERT_TRUE(Requested(Endpoint::SyncCheck, checks + 2));
+    const std::vector<sim::RecordedRequest> polls = Service().Requests(Endpoint::SyncCheck);
+    ASSERT_GT(polls.size(), checks);
+    EXPECT_FALSE(polls[checks].answered); // the hung one, given up by the robot
+
+    // Once the hung check is given up, the poll asks again and news still arrives.
+    Service().DeliverMessage(sim::ScenarioMessage::Text(0, "after the hang"));
+    EXPECT_TRUE(WaitFor([this] {
+        return Content(controls::kMessageLog).find("after the hang") != std::string::npos;
+    }));
+    EXPECT_LT(AllRequests(), kFewRequests);
 }
 
 TEST_F(ServiceFaultTest, TheLongPollLosingTheSessionWhileASendIsUnderWayEndsCleanly)
