@@ -210,7 +210,8 @@ int RunSendCase(int rows)
         receivers.push_back(
             gui.ListViewGetItemText(controls::kContactList, row, controls::kColumnUserName));
     }
-    const std::vector<std::string> headerLines = RobotHeaderLines(url, bodies.front(), session.Cookies);
+    const std::vector<std::string> headerLines =
+        RobotHeaderLines(url, bodies.front(), session.Cookies);
     int bareSent = 0;
     int layerSent = 0;
     for (int round = 0; round < kRounds; ++round) {

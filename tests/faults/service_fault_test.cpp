@@ -2,8 +2,8 @@
 // program does not crash, does not spin (the number of requests stays small), recovers when
 // the service does, and closes at once.
 #include "e2e_fixture.h"
-#include "tests/support/scoped_environment.h"
 #include "robot/session_state.h"
+#include "tests/support/scoped_environment.h"
 
 #include <string>
 #include <thread>

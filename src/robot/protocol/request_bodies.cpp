@@ -20,8 +20,7 @@ constexpr const char* kBaseRequest = "BaseRequest";
 // Writes the session's identity, every member a string, under the member `under` (made here)
 // or, when `under` is empty, at the document's top. Written in place, a body takes no trip
 // through JSON text and back for it.
-void PutBaseRequest(JsonDocument& document, const SessionFields& session,
-                    const GbkText& under = {})
+void PutBaseRequest(JsonDocument& document, const SessionFields& session, const GbkText& under = {})
 {
     GbkText prefix;
     if (!under.empty()) {
