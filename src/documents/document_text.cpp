@@ -12,8 +12,27 @@ std::string_view UpToZero(std::string_view text)
     return text.substr(0, text.find('\0'));
 }
 
-// Length of the well-formed UTF-8 sequence at the start of text, 0 when there is none.
-std::size_t SequenceLength(std::string_view text)
+// Length of the leading part of text that is well-formed UTF-8.
+std::size_t WellFormedPrefix(std::string_view text)
+{
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        if (static_cast<unsigned char>(text[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
+        const std::size_t length = Utf8SequenceLength(text.substr(pos));
+        if (length == 0) {
+            break;
+        }
+        pos += length;
+    }
+    return pos;
+}
+
+} // namespace
+
+std::size_t Utf8SequenceLength(std::string_view text)
 {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(0);
@@ -53,26 +72,6 @@ std::size_t SequenceLength(std::string_view text)
     return length;
 }
 
-// Length of the leading part of text that is well-formed UTF-8.
-std::size_t WellFormedPrefix(std::string_view text)
-{
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        if (static_cast<unsigned char>(text[pos]) < 0x80) {
-            ++pos;
-            continue;
-        }
-        const std::size_t length = SequenceLength(text.substr(pos));
-        if (length == 0) {
-            break;
-        }
-        pos += length;
-    }
-    return pos;
-}
-
-} // namespace
-
 std::string SanitizeUtf8(std::string_view utf8)
 {
     std::string out;
@@ -85,7 +84,7 @@ std::string SanitizeUtf8(std::string_view utf8)
         if (utf8.empty()) {
             break;
         }
-        const std::size_t length = SequenceLength(utf8);
+        const std::size_t length = Utf8SequenceLength(utf8);
         if (length == 0) {
             out += "\xEF\xBF\xBD";
             utf8.remove_prefix(1);

@@ -1,5 +1,7 @@
 #include "documents/json_reader.h"
 
+#include "documents/json_scanner.h"
+
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -91,33 +93,21 @@ std::string ReplaceLoneSurrogates(std::string_view text)
     return out;
 }
 
-// Builds the tree from the parser's events. Repeated names are found through a map for
+// Builds the tree from the scanner's events. Repeated names are found through a map for
 // large objects, so that reading stays linear in the size of the text.
 class TreeBuilder
 {
 public:
-    using number_integer_t = Json::number_integer_t;
-    using number_unsigned_t = Json::number_unsigned_t;
     using number_float_t = Json::number_float_t;
     using string_t = Json::string_t;
-    using binary_t = Json::binary_t;
 
     bool null() { return Place(Json(nullptr)) != nullptr; }
     bool boolean(bool value) { return Place(Json(value)) != nullptr; }
-    bool number_integer(number_integer_t value)
-    {
-        return Place(Json(static_cast<double>(value))) != nullptr;
-    }
-    bool number_unsigned(number_unsigned_t value)
-    {
-        return Place(Json(static_cast<double>(value))) != nullptr;
-    }
     bool number_float(number_float_t value, const string_t&)
     {
         return Place(Json(value)) != nullptr;
     }
     bool string(string_t& value) { return Place(Json(std::move(value))) != nullptr; }
-    bool binary(binary_t&) { return false; }
     bool start_object(std::size_t) { return Open(Json::object()); }
     bool key(string_t& name)
     {
@@ -127,10 +117,6 @@ public:
     bool end_object() { return Close(); }
     bool start_array(std::size_t) { return Open(Json::array()); }
     bool end_array() { return Close(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&)
-    {
-        return false;
-    }
 
     Json& Root() { return m_root; }
 
@@ -215,7 +201,7 @@ std::optional<Json> ReadJsonText(std::string_view utf8)
     }
     try {
         TreeBuilder builder;
-        if (!Json::sax_parse(utf8.begin(), utf8.end(), &builder)) {
+        if (!JsonScanner(utf8, builder).Scan()) {
             return std::nullopt;
         }
         return std::move(builder.Root());
