@@ -1,12 +1,8 @@
 // The scanner against nlohmann's own parser: for every text both must agree on whether it is
 // JSON and, when it is, report the same events with the same values.
-#include "documents/json_scanner.h"
+#include "tests/support/json_readings.h"
 
 #include <gtest/gtest.h>
-
-#include <cmath>
-#include <cstdio>
-#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,86 +10,7 @@
 namespace chenglan {
 namespace {
 
-using Json = nlohmann::json;
 using namespace std::string_literals;
-
-// Writes every event into one line of text; numbers as doubles, exactly.
-class EventLog
-{
-public:
-    using number_integer_t = Json::number_integer_t;
-    using number_unsigned_t = Json::number_unsigned_t;
-    using number_float_t = Json::number_float_t;
-    using string_t = Json::string_t;
-    using binary_t = Json::binary_t;
-
-    bool null() { return Add("null"); }
-    bool boolean(bool value) { return Add(value ? "true" : "false"); }
-    bool number_integer(number_integer_t value) { return Number(static_cast<double>(value)); }
-    bool number_unsigned(number_unsigned_t value) { return Number(static_cast<double>(value)); }
-    bool number_float(number_float_t value, const string_t&)
-    {
-        // nlohmann reports a number too large as an error event instead.
-        return std::isfinite(value) && Number(value);
-    }
-    bool string(string_t& value) { return Add("s:" + value); }
-    bool binary(binary_t&) { return false; }
-    bool start_object(std::size_t) { return Add("{"); }
-    bool key(string_t& name) { return Add("k:" + name); }
-    bool end_object() { return Add("}"); }
-    bool start_array(std::size_t) { return Add("["); }
-    bool end_array() { return Add("]"); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&)
-    {
-        return false;
-    }
-
-    const std::string& Text() const { return m_text; }
-
-private:
-    bool Number(double value)
-    {
-        char text[64];
-        std::snprintf(text, sizeof text, "n:%a", value);
-        return Add(text);
-    }
-    bool Add(const std::string& event)
-    {
-        m_text += event;
-        m_text += '|';
-        return true;
-    }
-
-    std::string m_text;
-};
-
-struct Reading
-{
-    bool accepted = false;
-    std::string events;
-};
-
-Reading ByScanner(const std::string& text)
-{
-    EventLog log;
-    Reading reading;
-    reading.accepted = JsonScanner(text, log).Scan();
-    reading.events = log.Text();
-    return reading;
-}
-
-Reading ByNlohmann(const std::string& text)
-{
-    EventLog log;
-    Reading reading;
-    try {
-        reading.accepted = Json::sax_parse(text, &log);
-    } catch (const std::exception&) {
-        reading.accepted = false;
-    }
-    reading.events = log.Text();
-    return reading;
-}
 
 void ExpectSameReading(const std::string& text)
 {
@@ -109,29 +26,111 @@ void ExpectSameReading(const std::string& text)
 TEST(JsonScanner, AgreesWithNlohmannOnEdgeCases)
 {
     const std::vector<std::string> cases = {
-        "", " ", "{}", "[]", " {\"a\" : 1 } ", "{\"a\":1,}", "[1,]", "[,1]", "{\"a\"}",
-        "{\"a\":}", "{1:2}", "{\"a\":1 \"b\":2}", "[1 2]", "true", "tru", "truex", "false",
-        "null", "nul", "NaN", "Infinity", "-Infinity",
+        "",
+        " ",
+        "{}",
+        "[]",
+        " {\"a\" : 1 } ",
+        "{\"a\":1,}",
+        "[1,]",
+        "[,1]",
+        "{\"a\"}",
+        "{\"a\":}",
+        "{1:2}",
+        "{\"a\":1 \"b\":2}",
+        "[1 2]",
+        "true",
+        "tru",
+        "truex",
+        "false",
+        "null",
+        "nul",
+        "NaN",
+        "Infinity",
+        "-Infinity",
         // numbers
-        "0", "-0", "-0.0", "-0e0", "00", "01", "-", "-a", "1.", ".5", "1.5", "1e5", "1E+5",
-        "1e-5", "1e", "1e+", "+1", "0x10", "123456789012345678901234567890",
-        "9223372036854775807", "9223372036854775808", "-9223372036854775808",
-        "-9223372036854775809", "18446744073709551615", "18446744073709551616", "1e308",
-        "1.7976931348623157e308", "1.7976931348623159e308", "1e309", "-1e309", "1e-308",
-        "4.9e-324", "2e-324", "1e-400", "-1e-400", "0.000000000000000000001e-310",
-        "100000000000000000000e300", "1e99999999999999999999", "1e-99999999999999999999",
-        "0e99999999999", "[1e400]",
+        "0",
+        "-0",
+        "-0.0",
+        "-0e0",
+        "00",
+        "01",
+        "-",
+        "-a",
+        "1.",
+        ".5",
+        "1.5",
+        "1e5",
+        "1E+5",
+        "1e-5",
+        "1e",
+        "1e+",
+        "+1",
+        "0x10",
+        "123456789012345678901234567890",
+        "9223372036854775807",
+        "9223372036854775808",
+        "-9223372036854775808",
+        "-9223372036854775809",
+        "18446744073709551615",
+        "18446744073709551616",
+        "1e308",
+        "1.7976931348623157e308",
+        "1.7976931348623159e308",
+        "1e309",
+        "-1e309",
+        "1e-308",
+        "4.9e-324",
+        "2e-324",
+        "1e-400",
+        "-1e-400",
+        "0.000000000000000000001e-310",
+        "100000000000000000000e300",
+        "1e99999999999999999999",
+        "1e-99999999999999999999",
+        "0e99999999999",
+        "[1e400]",
         // strings
-        "\"\"", "\"a\"", "\"a", "\"\\\"\"", "\"\\\\\\/\\b\\f\\n\\r\\t\"", "\"\\x\"", "\"\\u\"",
-        "\"\\u12\"", "\"\\u00e9\"", "\"\\u00E9\"", "\"\\u0000\"", "\"\\ud83d\\ude00\"",
-        "\"\\ud83d\"", "\"\\ude00\"", "\"\\ud83dx\"", "\"\\ud83d\\u0041\"", "\"tab\there\"",
-        "\"nl\nhere\"", "\"\x7f\"", "\"\xC3\xA9\"", "\"\xC3\"", "\"\xC0\x80\"", "\"\xED\xA0\x80\"",
-        "\"\xF4\x90\x80\x80\"", "\"\xF0\x9F\x98\x80\"", "\"\xE4\xBD\xA0\xE5\xA5\xBD\"", "\"\xFF\"",
+        "\"\"",
+        "\"a\"",
+        "\"a",
+        "\"\\\"\"",
+        "\"\\\\\\/\\b\\f\\n\\r\\t\"",
+        "\"\\x\"",
+        "\"\\u\"",
+        "\"\\u12\"",
+        "\"\\u00e9\"",
+        "\"\\u00E9\"",
+        "\"\\u0000\"",
+        "\"\\ud83d\\ude00\"",
+        "\"\\ud83d\"",
+        "\"\\ude00\"",
+        "\"\\ud83dx\"",
+        "\"\\ud83d\\u0041\"",
+        "\"tab\there\"",
+        "\"nl\nhere\"",
+        "\"\x7f\"",
+        "\"\xC3\xA9\"",
+        "\"\xC3\"",
+        "\"\xC0\x80\"",
+        "\"\xED\xA0\x80\"",
+        "\"\xF4\x90\x80\x80\"",
+        "\"\xF0\x9F\x98\x80\"",
+        "\"\xE4\xBD\xA0\xE5\xA5\xBD\"",
+        "\"\xFF\"",
         // byte order mark and white space
-        "\xEF\xBB\xBF{}", "\xEF\xBB{}", "\xEF{}", " \xEF\xBB\xBF{}", "{}\0"s, "\t\r\n[]\t\r\n",
-        "{}\f", "[]  x",
+        "\xEF\xBB\xBF{}",
+        "\xEF\xBB{}",
+        "\xEF{}",
+        " \xEF\xBB\xBF{}",
+        "{}\0"s,
+        "\t\r\n[]\t\r\n",
+        "{}\f",
+        "[]  x",
         // repeated names and nesting
-        "{\"a\":1,\"a\":2}", "[[[[[]]]]]", "{\"a\":{\"b\":[1,{\"c\":null}]}}",
+        "{\"a\":1,\"a\":2}",
+        "[[[[[]]]]]",
+        "{\"a\":{\"b\":[1,{\"c\":null}]}}",
     };
     for (const std::string& text : cases) {
         ExpectSameReading(text);
@@ -142,9 +141,39 @@ TEST(JsonScanner, AgreesWithNlohmannOnEdgeCases)
 std::string RandomText(std::mt19937& random)
 {
     static const std::vector<std::string> pieces = {
-        "{", "}", "[", "]", ",", ":", " ", "\"", "\"a\"", "\"k\":", "1", "-", "0", ".5", "e",
-        "E+3", "1e-400", "1e400", "true", "null", "fals", "\\", "\\u", "d83d", "\\ude00", "\xC3",
-        "\xA9", "\xEF\xBB\xBF", "\n", "\t", "x", "\"\\n\"", "12345678901234567890",
+        "{",
+        "}",
+        "[",
+        "]",
+        ",",
+        ":",
+        " ",
+        "\"",
+        "\"a\"",
+        "\"k\":",
+        "1",
+        "-",
+        "0",
+        ".5",
+        "e",
+        "E+3",
+        "1e-400",
+        "1e400",
+        "true",
+        "null",
+        "fals",
+        "\\",
+        "\\u",
+        "d83d",
+        "\\ude00",
+        "\xC3",
+        "\xA9",
+        "\xEF\xBB\xBF",
+        "\n",
+        "\t",
+        "x",
+        "\"\\n\"",
+        "12345678901234567890",
     };
     std::uniform_int_distribution<std::size_t> count(1, 12);
     std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
