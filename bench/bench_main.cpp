@@ -146,17 +146,20 @@ int RunAll()
     double robotMs = Get(send, "send_robot_ms");
     double bareMs = Get(send, "send_bare_ms");
     double ratio = robotMs / bareMs;
+    double roundRatio = Get(send, "send_round_ratio_median");
     std::printf(
         "2. Sending one text to %.0f ticked rows, press of 发送 to the last 状态 cell\n"
         "   robot:                   %8.1f ms, %.3f ms per message (%.0f sent)\n"
         "   bare kept-alive libcurl: %8.1f ms, %.3f ms per message (%.0f sent; the robot's\n"
         "                            request head and bodies, made beforehand)\n"
-        "   robot / bare: %.2f times (target at most 1.3: %s)\n"
+        "   robot / bare: %.2f times, best of each (target at most 1.3: %s); the pair of each\n"
+        "   round: median %.2f times (%.2f to %.2f)\n"
         "   to find the cost: HttpRequest alone in a loop %.3f ms per message, the worker's\n"
         "   WebSendMessage alone in a loop %.3f ms per message; the simulator answered the\n"
         "   robot's last message %.1f ms after the press (each the best of %.0f rounds)\n\n",
         rows, robotMs, robotMs / rows, Get(send, "send_robot_sent"), bareMs, bareMs / rows,
-        Get(send, "send_bare_sent"), ratio, Verdict(ratio <= 1.3),
+        Get(send, "send_bare_sent"), ratio, Verdict(ratio <= 1.3), roundRatio,
+        Get(send, "send_round_ratio_min"), Get(send, "send_round_ratio_max"),
         Get(send, "send_web_layer_ms") / rows, Get(send, "send_flow_ms") / rows,
         Get(send, "send_last_answer_ms"), Get(send, "send_rounds"));
 

@@ -153,13 +153,14 @@ int RunSendCase(int rows)
     }
     gui.SetContent(controls::kSendBox, Utf8ToGbk(kMessage));
 
-    // Each way is timed kRounds times, in turn, and the best of each counts: the machine may
-    // be busy with other work, and that should not decide the ratio.
+    // Each way is timed kRounds times, in turn; the best of each and the ratio of each round are
+    // kept: the machine may be busy with other work, and that should not decide the ratio.
     const GbkText& succeeded = texts::SendSucceeded();
     const int last = rows - 1;
     double robotMs = 1e300;
     double lastAnswerMs = 0;
     int robotSent = 0;
+    double roundMs = 0; // the robot's time in the round under way
     auto pressSend = [&] {
         for (int row = 0; row < rows; ++row) {
             gui.ListViewSetItemText(controls::kContactList, row, controls::kColumnStatus, {});
@@ -178,7 +179,8 @@ int RunSendCase(int rows)
         if (!done) {
             return false;
         }
-        if (MillisecondsBetween(start, end) < robotMs) {
+        roundMs = MillisecondsBetween(start, end);
+        if (roundMs < robotMs) {
             robotMs = MillisecondsBetween(start, end);
             lastAnswerMs = MillisecondsBetween(
                 start, BenchClock::time_point(BenchClock::duration(lastAnsweredAt)));
@@ -214,6 +216,9 @@ int RunSendCase(int rows)
         RobotHeaderLines(url, bodies.front(), session.Cookies);
     int bareSent = 0;
     int layerSent = 0;
+    // The robot and the floor one after the other in each round: a slow spell of the machine
+    // then weighs on both sides of that round's ratio.
+    std::vector<double> roundRatios;
     for (int round = 0; round < kRounds; ++round) {
         if (!pressSend()) {
             std::fprintf(stderr, "sending did not reach the last row\n");
@@ -221,7 +226,9 @@ int RunSendCase(int rows)
         }
         auto bareStart = BenchClock::now();
         bareSent = BareLoop(url, bodies, headerLines, HttpRequestAgent(""));
-        bareMs = std::min(bareMs, MillisecondsBetween(bareStart, BenchClock::now()));
+        const double bareRoundMs = MillisecondsBetween(bareStart, BenchClock::now());
+        bareMs = std::min(bareMs, bareRoundMs);
+        roundRatios.push_back(roundMs / bareRoundMs);
         auto layerStart = BenchClock::now();
         layerSent = WebLayerLoop(url, bodies, session.Cookies);
         layerMs = std::min(layerMs, MillisecondsBetween(layerStart, BenchClock::now()));
@@ -248,6 +255,10 @@ int RunSendCase(int rows)
     Report("send_web_layer_sent", layerSent);
     Report("send_flow_ms", flowMs);
     Report("send_flow_sent", flowSent);
+    std::sort(roundRatios.begin(), roundRatios.end());
+    Report("send_round_ratio_median", roundRatios[roundRatios.size() / 2]);
+    Report("send_round_ratio_min", roundRatios.front());
+    Report("send_round_ratio_max", roundRatios.back());
     Report("send_sim_problems", sim.Problems());
     return 0;
 }
