@@ -48,16 +48,23 @@ struct SlistDeleter
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
-// The request head the robot sends to `url` with `jar`, as header lines: taken from one
-// request through the robot's own web layer, so that the floor moves the same bytes.
-std::vector<std::string> RobotHeaderLines(const GbkText& url, const std::string& body, GbkText jar)
+// One message through the robot's web layer, as the worker sends it with the session's jar.
+HttpRequestParams SendRequest(const GbkText& url, const std::string& body, GbkText& jar)
 {
-    GbkText headers;
     HttpRequestParams params;
     params.Url = url;
     params.Method = HttpMethodPost;
     params.Body = body;
     params.Cookies = &jar;
+    return params;
+}
+
+// The request head the robot sends to `url` with `jar`, as header lines: taken from one
+// request through the robot's own web layer, so that the floor moves the same bytes.
+std::vector<std::string> RobotHeaderLines(const GbkText& url, const std::string& body, GbkText jar)
+{
+    GbkText headers;
+    HttpRequestParams params = SendRequest(url, body, jar);
     params.Headers = &headers;
     HttpRequest(params);
     std::vector<std::string> lines;
@@ -116,11 +123,7 @@ int WebLayerLoop(const GbkText& url, const std::vector<std::string>& bodies, Gbk
     int sent = 0;
     for (const std::string& body : bodies) {
         GbkText returned;
-        HttpRequestParams params;
-        params.Url = url;
-        params.Method = HttpMethodPost;
-        params.Body = body;
-        params.Cookies = &jar;
+        HttpRequestParams params = SendRequest(url, body, jar);
         params.ReturnedCookies = &returned;
         Bytes answer = HttpRequest(params);
         sent += TextFromBytes(answer).find("\"Ret\":0") != std::string::npos;

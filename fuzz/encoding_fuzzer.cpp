@@ -11,46 +11,11 @@
 
 namespace {
 
-// Length of the valid UTF-8 sequence at `i`, 0 when there is none (overlong forms, surrogates
-// and values above U+10FFFF are invalid; so is the zero byte, which ends a text).
-std::size_t Utf8SequenceAt(std::string_view s, std::size_t i)
-{
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char b0 = byte(i);
-    if (b0 >= 0x01 && b0 <= 0x7F) {
-        return 1;
-    }
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        length = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        length = 3;
-        low = b0 == 0xE0 ? 0xA0 : 0x80;
-        high = b0 == 0xED ? 0x9F : 0xBF;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        length = 4;
-        low = b0 == 0xF0 ? 0x90 : 0x80;
-        high = b0 == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (i + length > s.size() || byte(i + 1) < low || byte(i + 1) > high) {
-        return 0;
-    }
-    for (std::size_t k = 2; k < length; ++k) {
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) {
-            return 0;
-        }
-    }
-    return length;
-}
-
 bool IsValidUtf8(std::string_view s)
 {
     for (std::size_t i = 0; i < s.size();) {
-        const std::size_t length = Utf8SequenceAt(s, i);
+        // The zero byte ends a text, so it is no character of one here.
+        const std::size_t length = s[i] == '\0' ? 0 : chenglan::Utf8SequenceLength(s.substr(i));
         if (length == 0) {
             return false;
         }

@@ -16,10 +16,6 @@ std::string Utf8FromGbkText(std::string_view text);
 // UTF-8 -> GbkText.
 GbkText GbkTextFromUtf8(std::string_view utf8);
 
-// Length of the well-formed UTF-8 sequence at the start of text (RFC 3629: no overlong form,
-// no surrogate, nothing above U+10FFFF), 0 when there is none.
-std::size_t Utf8SequenceLength(std::string_view text);
-
 // Replaces every byte that does not belong to a well-formed UTF-8 sequence by U+FFFD.
 std::string SanitizeUtf8(std::string_view utf8);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "documents/document_text.h"
+#include "text/encoding.h"
 
 #include <charconv>
 #include <cstddef>
@@ -91,13 +91,8 @@ private:
         if (nesting > kMaxNesting || !m_handler.start_object(static_cast<std::size_t>(-1))) {
             return false;
         }
-        ++m_pos;
-        SkipSpace();
-        if (!AtEnd() && Peek() == '}') {
-            ++m_pos;
-            return m_handler.end_object();
-        }
-        while (true) {
+        bool closed = StepIn('}');
+        while (!closed) {
             if (AtEnd() || Peek() != '"' || !String(m_string) || !m_handler.key(m_string)) {
                 return false;
             }
@@ -107,23 +102,11 @@ private:
             }
             ++m_pos;
             SkipSpace();
-            if (!Value(nesting)) {
+            if (!Value(nesting) || !NextOrClose('}', closed)) {
                 return false;
             }
-            SkipSpace();
-            if (AtEnd()) {
-                return false;
-            }
-            if (Peek() == '}') {
-                ++m_pos;
-                return m_handler.end_object();
-            }
-            if (Peek() != ',') {
-                return false;
-            }
-            ++m_pos;
-            SkipSpace();
         }
+        return m_handler.end_object();
     }
 
     bool Array(int nesting)
@@ -131,30 +114,47 @@ private:
         if (nesting > kMaxNesting || !m_handler.start_array(static_cast<std::size_t>(-1))) {
             return false;
         }
+        bool closed = StepIn(']');
+        while (!closed) {
+            if (!Value(nesting) || !NextOrClose(']', closed)) {
+                return false;
+            }
+        }
+        return m_handler.end_array();
+    }
+
+    // At the opening bracket: steps over it, and over the closing one of an empty container
+    // (true then).
+    bool StepIn(char close)
+    {
         ++m_pos;
         SkipSpace();
-        if (!AtEnd() && Peek() == ']') {
+        if (!AtEnd() && Peek() == close) {
             ++m_pos;
-            return m_handler.end_array();
+            return true;
         }
-        while (true) {
-            if (!Value(nesting)) {
-                return false;
-            }
-            SkipSpace();
-            if (AtEnd()) {
-                return false;
-            }
-            if (Peek() == ']') {
-                ++m_pos;
-                return m_handler.end_array();
-            }
-            if (Peek() != ',') {
-                return false;
-            }
+        return false;
+    }
+
+    // Behind a member or an element: the closing bracket ends the container, a comma asks for
+    // the next one.
+    bool NextOrClose(char close, bool& closed)
+    {
+        SkipSpace();
+        if (AtEnd()) {
+            return false;
+        }
+        if (Peek() == close) {
             ++m_pos;
-            SkipSpace();
+            closed = true;
+            return true;
         }
+        if (Peek() != ',') {
+            return false;
+        }
+        ++m_pos;
+        SkipSpace();
+        return true;
     }
 
     bool Literal(std::string_view word)

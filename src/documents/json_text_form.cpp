@@ -1,5 +1,7 @@
 #include "documents/json_text_form.h"
 
+#include "text/encoding.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -31,33 +33,14 @@ bool NeedsUnicodeEscape(char32_t c)
 // Decodes the UTF-8 sequence at text[pos]; 0 bytes used when it is not well-formed.
 std::size_t DecodeUtf8(const std::string& text, std::size_t pos, char32_t& c)
 {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        c = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        c = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        c = lead & 0x07;
-    } else {
+    const std::size_t length = Utf8SequenceLength(std::string_view(text).substr(pos));
+    if (length == 0) {
         return 0;
     }
-    if (pos + length > text.size()) {
-        return 0;
-    }
+    // The lead byte's payload: 5, 4 or 3 bits for sequences of 2, 3 or 4 bytes.
+    c = static_cast<unsigned char>(text[pos]) & (0x7F >> length);
     for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) {
-            return 0;
-        }
-        c = (c << 6) | (byte(i) & 0x3F);
-    }
-    const bool overlong = (length == 3 && c < 0x800) || (length == 4 && c < 0x10000);
-    if (overlong || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-        return 0;
+        c = (c << 6) | (static_cast<unsigned char>(text[pos + i]) & 0x3F);
     }
     return length;
 }

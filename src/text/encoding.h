@@ -2,6 +2,7 @@
 
 #include "text/gbk_text.h"
 
+#include <cstddef>
 #include <string_view>
 
 namespace chenglan {
@@ -24,5 +25,9 @@ GbkText Utf8ToGbk(std::string_view utf8);
 
 // The system's text as UTF-8 for the service.
 std::string GbkToUtf8(std::string_view text);
+
+// Length of the well-formed UTF-8 sequence at the start of text (RFC 3629: no overlong form,
+// no surrogate, nothing above U+10FFFF), 0 when there is none.
+std::size_t Utf8SequenceLength(std::string_view text);
 
 } // namespace chenglan
