@@ -96,6 +96,7 @@ public:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     bool m_stopping = false;
+    std::uint64_t m_releases = 0; // ReleaseHeld calls so far
 
     Scenario m_scenario;
     ServiceHosts m_hosts;
@@ -111,6 +112,7 @@ public:
     std::vector<Problem> m_problems;
     std::vector<SentMessage> m_sent;
     std::map<Endpoint, std::deque<Fault>> m_faults;
+    std::deque<std::pair<std::string, std::string>> m_scripted_sync_checks; // retcode, selector
     std::function<void(const RecordedRequest&)> m_observer;
     // TLS connections by socket and client port, so that Stop can end idle keep-alive ones.
     std::set<std::pair<int, int>> m_connections;

@@ -295,6 +295,13 @@ Answer HandleSyncCheck(SimulatedService::State& state, const Call& call)
     }
     const auto hold_until = Clock::now() + state.m_scenario.poll_hold;
     while (true) {
+        // A scripted answer also ends a check that is being held.
+        if (!state.m_scripted_sync_checks.empty()) {
+            auto [retcode, selector] = std::move(state.m_scripted_sync_checks.front());
+            state.m_scripted_sync_checks.pop_front();
+            answer.body = SyncCheckAnswer(retcode, selector);
+            return answer;
+        }
         if (!session->keys.live) {
             answer.body = SyncCheckAnswer("1101", "0");
             return answer;

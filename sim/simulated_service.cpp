@@ -53,6 +53,10 @@ std::string_view FaultName(Fault fault)
         return "huge headers";
     case Fault::InvalidUtf8:
         return "invalid UTF-8";
+    case Fault::BadGateway:
+        return "bad gateway";
+    case Fault::Hold:
+        return "held";
     }
     return "";
 }
@@ -168,6 +172,15 @@ struct SimulatedService::Servers
 
 namespace {
 
+// Waits for the next ReleaseHeld; false when the service stops first.
+bool HeldUntilReleased(SimulatedService::State& state)
+{
+    std::unique_lock lock(state.m_mutex);
+    const std::uint64_t releases = state.m_releases;
+    state.m_changed.wait(lock, [&] { return state.m_stopping || state.m_releases != releases; });
+    return !state.m_stopping;
+}
+
 void Serve(SimulatedService::State& state, Endpoint endpoint, const char* method, Handler handler,
            bool tls, const httplib::Request& request, httplib::Response& response)
 {
@@ -208,7 +221,9 @@ void Serve(SimulatedService::State& state, Endpoint endpoint, const char* method
     Call call{request, index, endpoint};
     Answer answer;
     bool drop = false;
-    if (fault == Fault::Hang) {
+    if (fault == Fault::Hold && !HeldUntilReleased(state)) {
+        drop = true;
+    } else if (fault == Fault::Hang) {
         std::unique_lock lock(state.m_mutex);
         state.m_changed.wait(lock, [&] { return state.m_stopping; });
         drop = true;
@@ -216,6 +231,11 @@ void Serve(SimulatedService::State& state, Endpoint endpoint, const char* method
         drop = true;
     } else if (fault == Fault::EmptyBody) {
         answer.body.clear();
+    } else if (fault == Fault::BadGateway) {
+        answer.status = 502;
+        answer.content_type = "text/html";
+        answer.body = "<html>\r\n<head><title>502 Bad Gateway</title></head>\r\n<body>\r\n"
+                      "<center><h1>502 Bad Gateway</h1></center>\r\n</body>\r\n</html>\r\n";
     } else if (handler == nullptr) {
         answer.status = 404;
         answer.body = "Not Found";
@@ -483,10 +503,30 @@ void SimulatedService::SetSendResult(std::string user_name, int ret)
     m_state->m_send_ret[std::move(user_name)] = ret;
 }
 
-void SimulatedService::InjectFault(Endpoint endpoint, Fault fault)
+void SimulatedService::InjectFault(Endpoint endpoint, Fault fault, std::size_t times)
 {
     std::lock_guard lock(m_state->m_mutex);
-    m_state->m_faults[endpoint].push_back(fault);
+    m_state->m_faults[endpoint].insert(m_state->m_faults[endpoint].end(), times, fault);
+}
+
+void SimulatedService::ClearFaults(Endpoint endpoint)
+{
+    std::lock_guard lock(m_state->m_mutex);
+    m_state->m_faults[endpoint].clear();
+}
+
+void SimulatedService::ReleaseHeld()
+{
+    std::lock_guard lock(m_state->m_mutex);
+    m_state->m_releases++;
+    m_state->m_changed.notify_all();
+}
+
+void SimulatedService::ScriptSyncCheck(std::string retcode, std::string selector)
+{
+    std::lock_guard lock(m_state->m_mutex);
+    m_state->m_scripted_sync_checks.emplace_back(std::move(retcode), std::move(selector));
+    m_state->m_changed.notify_all();
 }
 
 std::vector<RecordedRequest> SimulatedService::Requests() const

@@ -39,6 +39,8 @@ enum class Fault
     Hang,           // no answer until the simulator stops
     HugeHeaders,    // the usual answer under a header block of more than 5000 bytes
     InvalidUtf8,    // the usual answer with invalid UTF-8 bytes inside a text value
+    BadGateway,     // a gateway's error page (status 502, HTML); the request is not acted on
+    Hold,           // no answer until ReleaseHeld (then the usual one) or until the simulator stops
 };
 
 struct RecordedRequest
@@ -141,7 +143,13 @@ public:
     void DeliverMessage(ScenarioMessage message); // due at once (its cycle is ignored)
     void EndSession();                            // the live session gets 1101 from now on
     void SetSendResult(std::string user_name, int ret);
-    void InjectFault(Endpoint endpoint, Fault fault); // for the next request of that endpoint
+    // For the next request of that endpoint, or the next times requests.
+    void InjectFault(Endpoint endpoint, Fault fault, std::size_t times = 1);
+    void ClearFaults(Endpoint endpoint); // those not used yet
+    void ReleaseHeld();                  // requests held by Fault::Hold get their answers now
+    // The next synccheck of the live session is answered at once with this retcode and
+    // selector, whatever the session holds; several calls queue their answers in order.
+    void ScriptSyncCheck(std::string retcode, std::string selector);
 
     // Read back.
     std::vector<RecordedRequest> Requests() const;

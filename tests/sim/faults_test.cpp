@@ -61,6 +61,34 @@ TEST(SimFaults, EachFaultHitsTheNextRequestOnly)
     EXPECT_EQ(requests[4].fault, "");
 }
 
+TEST(SimFaults, ABadGatewayPageAndRepeatedFaultsAreNotActedOn)
+{
+    SimulatedService service;
+    SimClient client(service);
+    const std::string host = service.Hosts().login;
+
+    service.InjectFault(Endpoint::JsLogin, Fault::BadGateway, 2);
+    for (int i = 0; i < 2; ++i) {
+        auto page = client.GetResult(host, JsLoginTarget());
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->status, 502);
+        EXPECT_NE(page->body.find("502 Bad Gateway"), std::string::npos);
+        EXPECT_EQ(page->body.find("uuid"), std::string::npos);
+    }
+    service.InjectFault(Endpoint::JsLogin, Fault::DropConnection, 3);
+    service.ClearFaults(Endpoint::JsLogin);
+    auto clean = client.GetResult(host, JsLoginTarget());
+    ASSERT_TRUE(clean);
+    EXPECT_EQ(clean->status, 200);
+
+    auto requests = service.Requests(Endpoint::JsLogin);
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].fault, "bad gateway");
+    EXPECT_EQ(requests[1].fault, "bad gateway");
+    EXPECT_EQ(requests[2].fault, "");
+    EXPECT_EQ(service.CurrentUuid().size(), 12u); // only the clean one gave out a uuid
+}
+
 TEST(SimFaults, InvalidUtf8LandsInANickName)
 {
     SimulatedService service;
@@ -71,6 +99,26 @@ TEST(SimFaults, InvalidUtf8LandsInANickName)
                               R"({"BaseRequest":)" + client.BaseRequest() + "}");
     ASSERT_TRUE(answer);
     EXPECT_NE(answer->find("\"NickName\":\"\xC3\x28"), std::string::npos);
+}
+
+TEST(SimFaults, AHeldRequestGetsItsUsualAnswerOnRelease)
+{
+    SimulatedService service;
+    service.InjectFault(Endpoint::JsLogin, Fault::Hold);
+    auto held = std::async(std::launch::async, [&] {
+        SimClient own(service);
+        return own.Get(service.Hosts().login, JsLoginTarget());
+    });
+    ASSERT_TRUE(service.WaitForRequest(Endpoint::JsLogin));
+    EXPECT_EQ(held.wait_for(200ms), std::future_status::timeout);
+    EXPECT_TRUE(service.CurrentUuid().empty()); // not acted on while held
+    service.ReleaseHeld();
+    ASSERT_EQ(held.wait_for(30s), std::future_status::ready);
+    auto answer = held.get();
+    ASSERT_TRUE(answer);
+    EXPECT_NE(answer->find("window.QRLogin.uuid = \"" + service.CurrentUuid() + "\""),
+              std::string::npos);
+    EXPECT_EQ(service.Requests(Endpoint::JsLogin).at(0).fault, "held");
 }
 
 TEST(SimFaults, StopEndsHeldPollsAndHangs)

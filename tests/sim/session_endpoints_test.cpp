@@ -214,6 +214,34 @@ TEST_F(SimSession, SyncCheckWithoutNewsAnswersSelectorZeroAfterTheHold)
     EXPECT_TRUE(service->Problems().empty()) << ProblemList(*service);
 }
 
+TEST_F(SimSession, ScriptedSyncCheckAnswersComeInOrderAndEndAHeldCheck)
+{
+    Scenario scenario;
+    scenario.poll_hold = 20s;
+    Start(scenario);
+    json init = Init();
+    const std::string key = SyncKeyTextOf(init.dump());
+    auto poll = std::async(std::launch::async, [&] {
+        SimClient own(*service);
+        own.keys = client->keys;
+        own.Cookies() = client->Cookies();
+        return own.Get(push(), client->SyncCheckTarget(key), true);
+    });
+    ASSERT_TRUE(service->WaitForRequest(Endpoint::SyncCheck));
+    EXPECT_EQ(poll.wait_for(50ms), std::future_status::timeout); // held
+    service->ScriptSyncCheck("0", "7");
+    service->ScriptSyncCheck("1100", "0");
+    EXPECT_EQ(poll.get(),
+              std::optional<std::string>(R"(window.synccheck={retcode:"0",selector:"7"})"));
+    EXPECT_EQ(client->Get(push(), client->SyncCheckTarget(key), true),
+              std::optional<std::string>(R"(window.synccheck={retcode:"1100",selector:"0"})"));
+    // The script used up, the session answers as before: it is still live.
+    service->DeliverMessage(ScenarioMessage::Text(0, "news"));
+    EXPECT_EQ(client->Get(push(), client->SyncCheckTarget(key), true),
+              std::optional<std::string>(R"(window.synccheck={retcode:"0",selector:"2"})"));
+    EXPECT_TRUE(service->Problems().empty()) << ProblemList(*service);
+}
+
 TEST_F(SimSession, ScenarioMessagesComeOnTheirCycle)
 {
     Scenario scenario;
