@@ -1,5 +1,6 @@
 #include "documents/xml_document.h"
 #include "platform/com/com.h"
+#include "tests/support/temp_directory.h"
 #include "text/encoding.h"
 
 #include <filesystem>
@@ -236,17 +237,7 @@ public:
 class XmlDocumentSave : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_dir = std::filesystem::path(::testing::TempDir()) /
-                ("xml_save_" +
-                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::create_directories(m_dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
-
-    std::string PathOf(const std::string& name) const { return (m_dir / name).string(); }
+    std::string PathOf(const std::string& name) const { return (m_dir.Path() / name).string(); }
 
     static std::string Bytes(const std::string& path)
     {
@@ -254,7 +245,7 @@ protected:
         return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     }
 
-    std::filesystem::path m_dir;
+    TempDirectory m_dir;
 };
 
 TEST_F(XmlDocumentSave, WithAPathWritesTheDeclaredEncoding)
@@ -294,7 +285,7 @@ TEST_F(XmlDocumentSave, WithoutAPathShowsTheBoxOnce)
     ASSERT_EQ(box->shown.size(), 1u);
     EXPECT_EQ(box->shown[0].first, G("导出到文件() 命令需要提供在保存的文件位置"));
     EXPECT_EQ(box->shown[0].second, G("信息："));
-    EXPECT_TRUE(std::filesystem::is_empty(m_dir));
+    EXPECT_TRUE(std::filesystem::is_empty(m_dir.Path()));
 
     XmlDocument silent;
     silent.CreateNew("r");

@@ -6,11 +6,16 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <thread>
 #include <vector>
 
 namespace chenglan::testing {
 namespace {
+
+using namespace std::chrono_literals;
 
 // Runs body on a thread of its own, as a worker does, while the UI thread keeps dispatching.
 void RunOnWorker(gui::Runtime& gui, const std::function<void()>& body)
@@ -115,50 +120,96 @@ TEST_F(RobotFixture, WritesFromAWorkerLandWhileAMessageBoxIsOpen)
     ASSERT_TRUE(QTest::qWaitFor([&] { return result.load() != -1; }));
 }
 
+// Runs the action on the UI thread when the runtime is first woken to run a job of another
+// thread, before that job runs: a worker's read is then queued and waiting for its answer.
+class AtFirstWakeUp : public QObject
+{
+public:
+    AtFirstWakeUp(QObject& runtime, std::function<void()> action)
+        : m_runtime(runtime), m_action(std::move(action))
+    {
+        QApplication::processEvents(); // nothing queued earlier counts
+        m_runtime.installEventFilter(this);
+    }
+    ~AtFirstWakeUp() override { m_runtime.removeEventFilter(this); }
+    AtFirstWakeUp(const AtFirstWakeUp&) = delete;
+    AtFirstWakeUp& operator=(const AtFirstWakeUp&) = delete;
+
+    bool Wait()
+    {
+        return QTest::qWaitFor([this] { return m_done; }, 10000);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!m_done && event->type() == QEvent::MetaCall) {
+            m_done = true;
+            m_action();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QObject& m_runtime;
+    std::function<void()> m_action;
+    bool m_done = false;
+};
+
 TEST_F(RobotFixture, AReadFromAWorkerReturnsWhenTheRuntimeShutsDown)
 {
-    // The UI thread does not dispatch while the worker reads: only the shutdown can end the wait.
-    std::atomic<bool> waiting{false};
-    GbkText read = "unset";
+    std::promise<GbkText> read;
+    std::future<GbkText> result = read.get_future();
+    bool returned = false;
+    // The UI thread does not run the read's job: only the shutdown can end the wait.
+    AtFirstWakeUp shutdown(Gui(), [&] {
+        Gui().BeginShutdown();
+        returned = result.wait_for(5s) == std::future_status::ready;
+    });
     std::jthread worker([&](std::stop_token stop) {
         gui::StopTokenScope scope(stop);
-        waiting = true;
-        read = Gui().GetCaption(controls::kLoginButton);
+        read.set_value(Gui().GetCaption(controls::kLoginButton));
     });
-    while (!waiting.load()) {
-        std::this_thread::yield();
-    }
-    Gui().BeginShutdown();
+    ASSERT_TRUE(shutdown.Wait());
+    ASSERT_TRUE(returned);
+    EXPECT_EQ(result.get(), "");
     worker.join();
-    EXPECT_EQ(read, "");
     // Later reads and writes from workers return at once too.
-    std::jthread late([&](std::stop_token stop) {
+    GbkText late = "unset";
+    std::jthread after([&](std::stop_token stop) {
         gui::StopTokenScope scope(stop);
         Gui().SetCaption(controls::kLoginButton, "x");
-        read = Gui().GetCaption(controls::kLoginButton);
+        late = Gui().GetCaption(controls::kLoginButton);
     });
-    late.join();
-    EXPECT_EQ(read, "");
+    after.join();
+    EXPECT_EQ(late, "");
+    QApplication::processEvents();
     EXPECT_EQ(Control<QPushButton>(controls::kLoginButton)->text(), QStringLiteral("登陆"));
 }
 
 TEST_F(RobotFixture, AReadFromAWorkerReturnsWhenItsStopIsRequested)
 {
-    std::atomic<bool> waiting{false};
-    int count = -2;
-    std::jthread worker([&](std::stop_token stop) {
+    std::promise<int> read;
+    std::future<int> result = read.get_future();
+    bool returned = false;
+    std::jthread worker;
+    AtFirstWakeUp stopWorker(Gui(), [&] {
+        worker.request_stop();
+        returned = result.wait_for(5s) == std::future_status::ready;
+        if (!returned) {
+            Gui().BeginShutdown(); // lets the test end
+        }
+    });
+    worker = std::jthread([&](std::stop_token stop) {
         gui::StopTokenScope scope(stop);
-        waiting = true;
-        count = Gui().ListViewGetItemCount(controls::kContactList);
+        read.set_value(Gui().ListViewGetItemCount(controls::kContactList));
         // A stopped worker writes nothing more.
         Gui().SetCaption(controls::kMainStatusLabel, "late");
     });
-    while (!waiting.load()) {
-        std::this_thread::yield();
-    }
-    worker.request_stop();
+    ASSERT_TRUE(stopWorker.Wait());
+    ASSERT_TRUE(returned);
+    EXPECT_EQ(result.get(), 0);
     worker.join();
-    EXPECT_EQ(count, 0);
     QApplication::processEvents();
     EXPECT_EQ(Gui().GetCaption(controls::kMainStatusLabel), Gbk("未登录"));
 }

@@ -49,7 +49,8 @@ TEST_F(HttpGetBytesTest, FailuresGiveTheEmptyResult)
     EXPECT_TRUE(HttpGetBytes("https://wx.test/never", nullptr, &outcome).empty());
     EXPECT_FALSE(outcome.Answered());
 
-    m_environment.Set("CHENGLAN_CONNECT_TO", ConnectToLocal("wx.test", 443, ClosedPort()));
+    const ClosedPort closed;
+    m_environment.Set("CHENGLAN_CONNECT_TO", ConnectToLocal("wx.test", 443, closed.Port()));
     EXPECT_TRUE(HttpGetBytes("https://wx.test/plain", nullptr, &outcome).empty());
     EXPECT_FALSE(outcome.Answered());
     EXPECT_NE(outcome.TransportCode, 0);

@@ -346,7 +346,8 @@ TEST_F(HttpRequestTest, ErrorStatusBodyIsReturnedAsAnAnswer)
 
 TEST_F(HttpRequestTest, UnreachablePortGivesTheEmptyResultAndNoAnswer)
 {
-    m_environment.Set("CHENGLAN_CONNECT_TO", ConnectToLocal("wx.test", 443, ClosedPort()));
+    const ClosedPort closed;
+    m_environment.Set("CHENGLAN_CONNECT_TO", ConnectToLocal("wx.test", 443, closed.Port()));
     GbkText jar = "b=1;a=2";
     GbkText returnedHeaders;
     GbkText returned = "x";
@@ -376,7 +377,10 @@ TEST_F(HttpRequestTest, ServerThatNeverAnswersEndsWithinTheTimeOut)
     HttpRequestParams params;
     params.Url = "https://wx.test/never";
     params.Outcome = &outcome;
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(HttpRequest(params).empty());
+    // The time-out is one second; the bound leaves room for the sanitizer builds.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_FALSE(outcome.Answered());
     EXPECT_NE(outcome.TransportCode, 0);
 }

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <netinet/in.h>
+#include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -131,24 +132,36 @@ std::string WebServerTest::LastBody() const
 std::thread WebServerTest::StopOnFirstRequest(StopFlag& stop) const
 {
     return std::thread([this, &stop] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (Received().empty()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "the server received no request";
+                break;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         stop = true;
     });
 }
 
-int ClosedPort()
+ClosedPort::ClosedPort() : m_socket(::socket(AF_INET, SOCK_STREAM, 0))
 {
-    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(probe);
-    return ntohs(address.sin_port);
+    if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        throw std::runtime_error("cannot bind a socket on 127.0.0.1");
+    }
+    m_port = ntohs(address.sin_port);
+}
+
+ClosedPort::~ClosedPort()
+{
+    if (m_socket >= 0) {
+        ::close(m_socket);
+    }
 }
 
 } // namespace chenglan

@@ -27,7 +27,8 @@ protected:
     std::string LastHead() const;
     std::string LastBody() const;
 
-    // A thread that sets stop once the HTTPS server has received a request; join it.
+    // A thread that sets stop once the HTTPS server has received a request, or after ten
+    // seconds as a failure of the test; join it.
     std::thread StopOnFirstRequest(StopFlag& stop) const;
 
     static std::string Respond(const std::string& request);
@@ -41,7 +42,21 @@ protected:
     std::unique_ptr<RawHttpServer> m_plain;
 };
 
-// A port on 127.0.0.1 where nothing listens.
-int ClosedPort();
+// A port on 127.0.0.1 where nothing listens for as long as the object lives: its socket stays
+// bound without listening, so no other server can take the port meanwhile.
+class ClosedPort
+{
+public:
+    ClosedPort();
+    ~ClosedPort();
+    ClosedPort(const ClosedPort&) = delete;
+    ClosedPort& operator=(const ClosedPort&) = delete;
+
+    int Port() const { return m_port; }
+
+private:
+    int m_socket = -1;
+    int m_port = 0;
+};
 
 } // namespace chenglan

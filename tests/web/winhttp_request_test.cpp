@@ -40,11 +40,12 @@ TEST(WinHttpTimeouts, Table)
         {"object_own", -1, 0}, {"zero", 0, 15000},    {"negative", -5, 15000},
         {"one", 1, 1000},      {"thirty", 30, 30000}, {"bounded", INT_MAX, INT_MAX},
     };
+    const ClosedPort closed;
     for (const Row& row : cases) {
         SCOPED_TRACE(row.name);
         WinHttpRequestObject object;
         WinHttpRequestParams params;
-        params.Url = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
+        params.Url = "http://127.0.0.1:" + std::to_string(closed.Port()) + "/";
         params.TimeoutSeconds = row.seconds;
         params.RequestObject = &object;
         HttpRequestViaWinHttp(params);
@@ -212,7 +213,8 @@ TEST_F(WinHttpTest, NoRedirect)
 
 TEST_F(WinHttpTest, UnreachablePortGivesEmptyResultsAndANormalisedJar)
 {
-    m_environment.Set("CHENGLAN_CONNECT_TO", ConnectToLocal("wx.test", 443, ClosedPort()));
+    const ClosedPort closed;
+    m_environment.Set("CHENGLAN_CONNECT_TO", ConnectToLocal("wx.test", 443, closed.Port()));
     GbkText jar = "b=1;a=2";
     GbkText returnedHeaders = "x";
     int status = -1;
@@ -238,7 +240,10 @@ TEST_F(WinHttpTest, ServerThatNeverAnswersEndsWithTheGivenTimeOut)
     params.Url = "https://wx.test/never";
     params.TimeoutSeconds = 1;
     params.Outcome = &outcome;
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(HttpRequestViaWinHttp(params).empty());
+    // One second, not the environment's ten minutes; the bound leaves room for the sanitizers.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_FALSE(outcome.Answered());
     EXPECT_NE(outcome.TransportCode, 0);
 }
