@@ -71,7 +71,9 @@ void CheckAnswer(const GbkText& answer)
     JsonDocument document;
     const bool parsed = document.Parse(answer);
     const GbkText written = document.ToJson();
-    FUZZ_CHECK(parsed == (!written.empty() && written != "null"));
+    // A root number too large for a double is a value, written as null.
+    const bool infiniteRoot = written == "null" && document.GetValueType() == chenglan::JsonValueType::Number;
+    FUZZ_CHECK(parsed == (!written.empty() && (written != "null" || infiniteRoot)));
     CheckWrittenTextReadsBack(written);
 
     for (const std::string_view path : kSystemPaths) {

@@ -1,5 +1,7 @@
 // The JSON scanner against nlohmann's parser on any bytes: both call the same texts JSON and
-// report the same events for them.
+// report the same events for them. One point differs on purpose: a number too large for a
+// double is an infinity to the scanner and a refusal to nlohmann; ByNlohmann reads it as the
+// stand-in that the log writes for an infinity (tests/support/json_readings.h).
 #include "fuzz/fuzz_check.h"
 #include "tests/support/json_readings.h"
 

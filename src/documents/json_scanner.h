@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -15,9 +16,10 @@ namespace chenglan {
 // end_object, start_array, end_array; each returns false to stop). It accepts exactly what
 // nlohmann's parser accepts: RFC 8259 with a UTF-8 byte order mark allowed in front, white
 // space around the value (up to the end or a zero byte), well-formed UTF-8 in strings and
-// paired \u surrogates; a number too large for a double is refused. Every number comes as a
-// double. Strings are copied in runs between escapes, not one character at a time, which is
-// where the time of a large answer goes.
+// paired \u surrogates. One point differs: a number too large for a double is read as the
+// infinity of its sign (nlohmann refuses the whole text), so that one such number costs
+// nothing else of an answer. Every number comes as a double. Strings are copied in runs between
+// escapes, not one character at a time, which is where the time of a large answer goes.
 template <class Handler> class JsonScanner
 {
 public:
@@ -364,11 +366,12 @@ private:
         double value = 0;
         const auto [end, error] = std::from_chars(first, last, value);
         if (error == std::errc::result_out_of_range) {
-            // Too small for a double reads as zero, as strtod gives it; too large is refused.
-            if (MagnitudeExponent(integerStart, integerDigits, fractionDigits, exponent) >= 0) {
-                return false;
-            }
-            value = negative ? -0.0 : 0.0;
+            // Too small for a double reads as zero and too large as infinity, as strtod gives
+            // them.
+            const bool tooLarge =
+                MagnitudeExponent(integerStart, integerDigits, fractionDigits, exponent) >= 0;
+            const double magnitude = tooLarge ? std::numeric_limits<double>::infinity() : 0.0;
+            value = negative ? -magnitude : magnitude;
         } else if (error != std::errc() || end != last) {
             return false;
         }

@@ -71,6 +71,51 @@ TEST(JsonDocumentParse, ResultAndWrittenForm)
     }
 }
 
+// A number beyond the double range reads as the infinity of its sign, written back as null;
+// the rest of the answer is kept.
+TEST(JsonDocumentParse, NumbersBeyondTheDoubleRange)
+{
+    struct Row
+    {
+        const char* name;
+        std::string text;
+        std::string written;
+        const char* member; // whose number is read, "" for the root
+        double number;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::string hugeInteger = "1" + std::string(400, '0');
+    const std::vector<Row> rows = {
+        {"member beside another", R"({"a":1e400,"b":"x"})", R"({"a":null,"b":"x"})", "a", inf},
+        {"negative", R"({"a":-1e400,"b":[1]})", R"({"a":null,"b":[1]})", "a", -inf},
+        {"capital E and plus sign", R"({"a":2.5E+308})", R"({"a":null})", "a", inf},
+        {"integer of 401 digits", "{\"a\":" + hugeInteger + "}", R"({"a":null})", "a", inf},
+        {"in an array", R"({"l":[1e400,2,-1e999]})", R"({"l":[null,2,null]})", "l[2]", -inf},
+        {"the root itself", "1e400", "null", "", inf},
+        {"largest double stays", R"({"a":1.7976931348623157e308})",
+         R"({"a":1.7976931348623157e+308})", "a", 1.7976931348623157e308},
+        {"too small is zero", R"({"a":-1e-400})", R"({"a":0})", "a", 0.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        JsonDocument document;
+        EXPECT_TRUE(document.Parse(G(row.text)));
+        EXPECT_EQ(document.ToJson(), G(row.written));
+        if (*row.member) {
+            EXPECT_EQ(document.GetNumber(row.member), row.number);
+            EXPECT_EQ(document.GetValueType(row.member), JsonValueType::Number);
+        } else {
+            EXPECT_EQ(document.GetValueType(), JsonValueType::Number);
+        }
+    }
+    JsonDocument document;
+    EXPECT_TRUE(document.Parse(G(R"({"a":1e400,"b":"x"})")));
+    EXPECT_EQ(document.GetText("b"), "x");
+    // A text that is no JSON for another reason stays refused.
+    EXPECT_FALSE(document.Parse(G(R"({"a":1e400,"b":})")));
+    EXPECT_EQ(document.ToJson(), "null");
+}
+
 // Small objects are searched for a repeated name directly, large ones through an index.
 TEST(JsonDocumentParse, RepeatedNameInALargeObject)
 {

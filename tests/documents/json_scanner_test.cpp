@@ -1,5 +1,7 @@
 // The scanner against nlohmann's own parser: for every text both must agree on whether it is
-// JSON and, when it is, report the same events with the same values.
+// JSON and, when it is, report the same events with the same values. The one point where they
+// differ on purpose, a number too large for a double, is compared through the stand-in of
+// json_readings.h and pinned down in NumbersTooLargeReadAsInfinity.
 #include "tests/support/json_readings.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +136,34 @@ TEST(JsonScanner, AgreesWithNlohmannOnEdgeCases)
     };
     for (const std::string& text : cases) {
         ExpectSameReading(text);
+    }
+}
+
+// The scanner reads such a number as the infinity of its sign where nlohmann refuses the text.
+TEST(JsonScanner, NumbersTooLargeReadAsInfinity)
+{
+    struct Row
+    {
+        std::string text;
+        std::string events;
+    };
+    const std::vector<Row> rows = {
+        {"1e400", "s:+inf|"},
+        {"-1e400", "s:-inf|"},
+        {"{\"a\":1e400,\"b\":\"x\"}", "{|k:a|s:+inf|k:b|s:x|}|"},
+        {"[-1E+309,1]", "[|s:-inf|n:0x1p+0|]|"},
+        {"1" + std::string(400, '0'), "s:+inf|"},
+        {"0.0000001e316", "s:+inf|"},
+        {"1e-400", "n:0x0p+0|"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        const Reading ours = ByScanner(row.text);
+        EXPECT_TRUE(ours.accepted);
+        EXPECT_EQ(ours.events, row.events);
+        // nlohmann itself refuses every one of them; the stand-in makes the readings meet.
+        EXPECT_EQ(nlohmann::json::accept(row.text), row.events.find("inf") == std::string::npos);
+        ExpectSameReading(row.text);
     }
 }
 

@@ -2,6 +2,11 @@
 
 // What the JSON scanner and nlohmann's parser each make of a text, for holding the one to the
 // other in tests and fuzzing.
+//
+// One point differs on purpose: a number too large for a double. The scanner reads it as the
+// infinity of its sign; nlohmann refuses the whole text. So ByNlohmann reads each such number
+// as a stand-in string, "+inf" or "-inf", and the log writes an infinity as that same string.
+// Everywhere else the two readings must be the same.
 #include "documents/json_scanner.h"
 
 #include <cmath>
@@ -28,8 +33,10 @@ public:
     bool number_unsigned(number_unsigned_t value) { return Number(static_cast<double>(value)); }
     bool number_float(number_float_t value, const string_t&)
     {
-        // nlohmann reports a number too large as an error event instead.
-        return std::isfinite(value) && Number(value);
+        if (std::isinf(value)) {
+            return Add(value > 0 ? "s:+inf" : "s:-inf");
+        }
+        return Number(value);
     }
     bool string(string_t& value) { return Add("s:" + value); }
     bool binary(binary_t&) { return false; }
@@ -38,12 +45,21 @@ public:
     bool end_object() { return Add("}"); }
     bool start_array(std::size_t) { return Add("["); }
     bool end_array() { return Add("]"); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&)
+    bool parse_error(std::size_t position, const std::string& token,
+                     const nlohmann::detail::exception& error)
     {
+        if (error.id == kNumberOverflow) {
+            m_overflowEnd = position;
+            m_overflowToken = token;
+        }
         return false;
     }
 
     const std::string& Text() const { return m_text; }
+    // The number that nlohmann found too large, and the byte position just behind it; the
+    // token is empty when the text failed for another reason.
+    const std::string& OverflowToken() const { return m_overflowToken; }
+    std::size_t OverflowEnd() const { return m_overflowEnd; }
 
 private:
     bool Number(double value)
@@ -59,7 +75,11 @@ private:
         return true;
     }
 
+    static constexpr int kNumberOverflow = 406;
+
     std::string m_text;
+    std::string m_overflowToken;
+    std::size_t m_overflowEnd = 0;
 };
 
 struct Reading
@@ -77,17 +97,26 @@ inline Reading ByScanner(const std::string& text)
     return reading;
 }
 
-inline Reading ByNlohmann(const std::string& text)
+// nlohmann's reading, with every number too large for a double read as its stand-in string.
+inline Reading ByNlohmann(std::string text)
 {
-    EventLog log;
-    Reading reading;
-    try {
-        reading.accepted = nlohmann::json::sax_parse(text, &log);
-    } catch (const std::exception&) {
-        reading.accepted = false;
+    while (true) {
+        EventLog log;
+        Reading reading;
+        try {
+            reading.accepted = nlohmann::json::sax_parse(text, &log);
+        } catch (const std::exception&) {
+            reading.accepted = false;
+        }
+        reading.events = log.Text();
+        const std::string& token = log.OverflowToken();
+        const std::size_t end = log.OverflowEnd();
+        if (reading.accepted || token.empty() || end < token.size() ||
+            text.compare(end - token.size(), token.size(), token) != 0) {
+            return reading;
+        }
+        text.replace(end - token.size(), token.size(), token[0] == '-' ? "\"-inf\"" : "\"+inf\"");
     }
-    reading.events = log.Text();
-    return reading;
 }
 
 } // namespace chenglan

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cctype>
+#include <chrono>
 #include <csignal>
 #include <memory>
 #include <netinet/in.h>
@@ -173,6 +174,7 @@ void RawHttpServer::Serve(int socket)
         ready = ssl && SSL_set_fd(ssl.get(), socket) == 1 && SSL_accept(ssl.get()) == 1;
     }
     Channel channel(socket, ssl.get());
+    bool reset = false;
     std::string pending;
     char buffer[16384];
     while (ready && !m_stopping.load()) {
@@ -187,11 +189,20 @@ void RawHttpServer::Serve(int socket)
                 std::lock_guard lock(m_mutex);
                 m_requests.push_back(request);
             }
-            std::string response = m_responder(request);
+            const Reply reply = m_responder(request);
+            const std::string& response = reply.Bytes;
             if (response.empty()) {
                 continue; // never answer: wait for the client or the stop
             }
             if (!channel.WriteAll(response)) {
+                break;
+            }
+            if (reply.After == Reply::Then::Reset) {
+                // Time for the bytes to reach the client before the reset does.
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                linger abort{1, 0};
+                ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+                reset = true;
                 break;
             }
             std::string head = Lowered(HeadOf(response));
@@ -206,7 +217,7 @@ void RawHttpServer::Serve(int socket)
         }
         pending.append(buffer, static_cast<std::size_t>(count));
     }
-    if (ssl && ready) {
+    if (ssl && ready && !reset) {
         SSL_shutdown(ssl.get());
     }
     ssl.reset();

@@ -19,11 +19,25 @@ namespace chenglan {
 // The responder gets the whole request (head and Content-Length body) and returns the whole
 // response. An empty response means "never answer": the connection is held open until the
 // client gives up or the server stops. A response with "Connection: close" ends the
-// connection; otherwise the next request is read from it (keep-alive).
+// connection; a reply marked Reset ends it with a TCP reset after its bytes; otherwise the next
+// request is read from it (keep-alive).
 class RawHttpServer
 {
 public:
-    using Responder = std::function<std::string(const std::string& request)>;
+    struct Reply
+    {
+        enum class Then
+        {
+            Continue, // keep-alive, or the end that "Connection: close" asks for
+            Reset,    // a moment after the bytes, a TCP reset ends the connection
+        };
+        Reply(std::string bytes, Then then = Then::Continue) : Bytes(std::move(bytes)), After(then)
+        {
+        }
+        std::string Bytes;
+        Then After;
+    };
+    using Responder = std::function<Reply(const std::string& request)>;
 
     explicit RawHttpServer(Responder responder);
     RawHttpServer(Responder responder, const TestCertificateFiles& certificates);

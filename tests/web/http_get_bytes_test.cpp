@@ -49,24 +49,21 @@ TEST_F(HttpGetBytesTest, FailuresGiveTheEmptyResult)
     EXPECT_TRUE(HttpGetBytes("https://wx.test/never", nullptr, &outcome).empty());
     EXPECT_FALSE(outcome.Answered());
 
-    const ClosedPort closed;
-    m_environment.Set("CHENGLAN_CONNECT_TO", ConnectToLocal("wx.test", 443, closed.Port()));
+    EXPECT_TRUE(HttpGetBytes("ftp://wx.test/plain", nullptr, &outcome).empty());
+    EXPECT_FALSE(outcome.Answered());
+
+    RefuseConnections();
     EXPECT_TRUE(HttpGetBytes("https://wx.test/plain", nullptr, &outcome).empty());
     EXPECT_FALSE(outcome.Answered());
     EXPECT_NE(outcome.TransportCode, 0);
-
-    EXPECT_TRUE(HttpGetBytes("ftp://wx.test/plain", nullptr, &outcome).empty());
-    EXPECT_FALSE(outcome.Answered());
 }
 
 TEST_F(HttpGetBytesTest, StopFlagEndsAHangingRead)
 {
-    m_environment.Set("CHENGLAN_RECEIVE_TIMEOUT_MS", "600000");
-    StopFlag stop{false};
     RequestOutcome outcome;
-    std::thread stopper = StopOnFirstRequest(stop);
-    Bytes body = HttpGetBytes("https://wx.test/never", &stop, &outcome);
-    stopper.join();
+    Bytes body = StoppedOnceReceived([&outcome](StopFlag& stop) {
+        return HttpGetBytes("https://wx.test/never", &stop, &outcome);
+    });
     EXPECT_TRUE(body.empty());
     EXPECT_TRUE(outcome.Stopped);
 }

@@ -210,21 +210,22 @@ TEST_F(HttpRequestTest, CookieHarvestWithAndWithoutAJar)
     };
     for (const Row& row : cases) {
         SCOPED_TRACE(row.name);
-        GbkText jar = row.jar;
-        GbkText returned = "stale";
-        GbkText returnedHeaders;
+        CallerVariables caller;
+        caller.Jar = row.jar;
         HttpRequestParams params;
         params.Url = "https://wx.test/cookies";
-        params.Cookies = row.giveJar ? &jar : nullptr;
-        params.ReturnedCookies = &returned;
-        params.ReturnedHeaders = &returnedHeaders;
-        EXPECT_EQ(Text(HttpRequest(params)), "cookies");
-        EXPECT_EQ(returned, row.returned);
-        if (row.giveJar) {
-            EXPECT_EQ(jar, row.jarAfter);
+        caller.WireInto(params);
+        if (!row.giveJar) {
+            params.Cookies = nullptr;
         }
-        EXPECT_NE(returnedHeaders.find("\r\nSet-Cookie: a=1; path=/\r\n"), std::string::npos);
-        EXPECT_EQ(returnedHeaders.rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+        EXPECT_EQ(Text(HttpRequest(params)), "cookies");
+        EXPECT_EQ(caller.ReturnedCookies, row.returned);
+        if (row.giveJar) {
+            EXPECT_EQ(caller.Jar, row.jarAfter);
+        }
+        EXPECT_NE(caller.ReturnedHeaders.find("\r\nSet-Cookie: a=1; path=/\r\n"),
+                  std::string::npos);
+        EXPECT_EQ(caller.ReturnedHeaders.rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
         EXPECT_EQ(LastHead().find("Cookie:") != std::string::npos, row.cookieLineSent);
     }
 }
@@ -344,32 +345,57 @@ TEST_F(HttpRequestTest, ErrorStatusBodyIsReturnedAsAnAnswer)
     EXPECT_EQ(outcome.HttpStatus, 500);
 }
 
-TEST_F(HttpRequestTest, UnreachablePortGivesTheEmptyResultAndNoAnswer)
+using HttpRequestNoAnswerTest = NoAnswerTest;
+
+// What a failed send leaves: the completed header text written back, 5000 spaces for the
+// raw headers, no cookies, and the jar only brought into its form.
+TEST_P(HttpRequestNoAnswerTest, GivesTheOutputsOfAFailedSend)
 {
-    const ClosedPort closed;
-    m_environment.Set("CHENGLAN_CONNECT_TO", ConnectToLocal("wx.test", 443, closed.Port()));
-    GbkText jar = "b=1;a=2";
-    GbkText returnedHeaders;
-    GbkText returned = "x";
-    GbkText headers;
-    RequestOutcome outcome;
+    CallerVariables caller;
     HttpRequestParams params;
-    params.Url = "https://wx.test/plain";
-    params.Cookies = &jar;
-    params.ReturnedHeaders = &returnedHeaders;
-    params.ReturnedCookies = &returned;
-    params.Headers = &headers;
-    params.Outcome = &outcome;
-    EXPECT_TRUE(HttpRequest(params).empty());
-    EXPECT_FALSE(outcome.Answered());
-    EXPECT_NE(outcome.TransportCode, 0);
-    EXPECT_FALSE(outcome.TransportMessage.empty());
-    EXPECT_EQ(returnedHeaders, GbkText(5000, ' '));
-    EXPECT_EQ(returned, "");
-    EXPECT_EQ(jar, "b=1; a=2");
-    EXPECT_EQ(headers, "Accept: */*\r\nReferer: https://wx.test/plain\r\nAccept-Language: zh-cn\r\n"
-                       "Content-Type: application/x-www-form-urlencoded\r\nCookie: b=1;a=2");
+    const Bytes body = SendRow(caller, params, HttpRequest);
+    EXPECT_TRUE(body.empty());
+    EXPECT_FALSE(caller.Outcome.Answered());
+    EXPECT_NE(caller.Outcome.TransportCode, 0);
+    EXPECT_FALSE(caller.Outcome.TransportMessage.empty());
+    EXPECT_EQ(caller.ReturnedHeaders, GbkText(5000, ' '));
+    EXPECT_EQ(!Received().empty(), GetParam().reachesServer);
+    EXPECT_EQ(caller.ReturnedCookies, "");
+    EXPECT_EQ(caller.Jar, "b=1; a=2");
+    EXPECT_EQ(caller.Headers, "Accept: */*\r\nReferer: " + params.Url +
+                                  "\r\nAccept-Language: zh-cn\r\n"
+                                  "Content-Type: application/x-www-form-urlencoded\r\n"
+                                  "Cookie: b=1;a=2");
 }
+
+INSTANTIATE_TEST_SUITE_P(NoResponse, HttpRequestNoAnswerTest, ::testing::ValuesIn(kNoResponseCases),
+                         NoAnswerTest::Name);
+
+using HttpRequestBrokenAnswerTest = NoAnswerTest;
+
+// A transfer that fails after the status line keeps what was read before it, as a read that
+// fails does, with the headers and cookies that came; only a stop gives the empty result.
+TEST_P(HttpRequestBrokenAnswerTest, KeepsWhatWasRead)
+{
+    const bool stopped = GetParam().arrange == NoAnswerCase::Arrange::StopOnceReceived;
+    CallerVariables caller;
+    HttpRequestParams params;
+    const Bytes body = SendRow(caller, params, HttpRequest);
+    EXPECT_NE(caller.Outcome.TransportCode, 0);
+    EXPECT_EQ(caller.Outcome.Stopped, stopped);
+    if (stopped) {
+        EXPECT_TRUE(body.empty());
+        return;
+    }
+    EXPECT_EQ(Text(body), "part");
+    EXPECT_EQ(caller.Outcome.HttpStatus, 200);
+    EXPECT_EQ(caller.ReturnedHeaders.rfind("HTTP/1.1 200 OK\r\nSet-Cookie: p=1; path=/\r\n", 0),
+              0u);
+    EXPECT_EQ(caller.Jar, "p=1; b=1; a=2");
+}
+
+INSTANTIATE_TEST_SUITE_P(BrokenResponse, HttpRequestBrokenAnswerTest,
+                         ::testing::ValuesIn(kBrokenResponseCases), NoAnswerTest::Name);
 
 TEST_F(HttpRequestTest, ServerThatNeverAnswersEndsWithinTheTimeOut)
 {
@@ -385,38 +411,16 @@ TEST_F(HttpRequestTest, ServerThatNeverAnswersEndsWithinTheTimeOut)
     EXPECT_NE(outcome.TransportCode, 0);
 }
 
-TEST_F(HttpRequestTest, UntrustedCertificateReadsNothing)
-{
-    TempDirectory other;
-    TestCertificateFiles stranger = MakeTestCertificates(other.Path(), {"wx.test"});
-    m_environment.Set("CHENGLAN_CA_FILE", stranger.CaFile.string());
-    RequestOutcome outcome;
-    GbkText returned = "x";
-    GbkText jar;
-    HttpRequestParams params;
-    params.Url = "https://wx.test/cookies";
-    params.Outcome = &outcome;
-    params.ReturnedCookies = &returned;
-    params.Cookies = &jar;
-    EXPECT_TRUE(HttpRequest(params).empty());
-    EXPECT_FALSE(outcome.Answered());
-    EXPECT_EQ(returned, "");
-    EXPECT_EQ(jar, "");
-    EXPECT_TRUE(Received().empty());
-}
-
 TEST_F(HttpRequestTest, StopFlagEndsAHangingRequest)
 {
-    m_environment.Set("CHENGLAN_RECEIVE_TIMEOUT_MS", "600000");
-    StopFlag stop{false};
     RequestOutcome outcome;
     HttpRequestParams params;
     params.Url = "https://wx.test/never";
-    params.Stop = &stop;
     params.Outcome = &outcome;
-    std::thread stopper = StopOnFirstRequest(stop);
-    Bytes body = HttpRequest(params);
-    stopper.join();
+    Bytes body = StoppedOnceReceived([&params](StopFlag& stop) {
+        params.Stop = &stop;
+        return HttpRequest(params);
+    });
     EXPECT_TRUE(body.empty());
     EXPECT_TRUE(outcome.Stopped);
     EXPECT_FALSE(outcome.Answered());

@@ -18,7 +18,22 @@ std::string WebServerTest::Response(const std::string& statusLine, const std::st
            "\r\n\r\n" + (headRequest ? std::string() : body);
 }
 
-std::string WebServerTest::Respond(const std::string& request)
+void CallerVariables::WireInto(HttpRequestParams& params)
+{
+    params.Cookies = &Jar;
+    params.ReturnedCookies = &ReturnedCookies;
+    params.ReturnedHeaders = &ReturnedHeaders;
+    params.Headers = &Headers;
+    params.Outcome = &Outcome;
+}
+
+void CallerVariables::WireInto(WinHttpRequestParams& params)
+{
+    WireInto(static_cast<HttpRequestParams&>(params));
+    params.HttpStatus = &Status;
+}
+
+RawHttpServer::Reply WebServerTest::Respond(const std::string& request)
 {
     std::string line = request.substr(0, request.find("\r\n"));
     std::string target = line.substr(line.find(' ') + 1);
@@ -29,6 +44,13 @@ std::string WebServerTest::Respond(const std::string& request)
     const bool head = line.starts_with("HEAD ");
     if (target == "/never") {
         return std::string();
+    }
+    if (target.starts_with("/partial-")) {
+        const std::string partial =
+            "HTTP/1.1 200 OK\r\nSet-Cookie: p=1; path=/\r\nContent-Length: 100\r\n" +
+            std::string(target == "/partial-close" ? "Connection: close\r\n" : "") + "\r\npart";
+        return {partial, target == "/partial-reset" ? RawHttpServer::Reply::Then::Reset
+                                                    : RawHttpServer::Reply::Then::Continue};
     }
     if (target == "/cookies") {
         return Response("HTTP/1.1 200 OK", "set-cookie: a=1; path=/\r\nSet-Cookie: b=2\r\n",
@@ -129,11 +151,12 @@ std::string WebServerTest::LastBody() const
     return requests.empty() ? std::string() : RawHttpServer::BodyOf(requests.back());
 }
 
-std::thread WebServerTest::StopOnFirstRequest(StopFlag& stop) const
+std::thread WebServerTest::StopOnNextRequest(StopFlag& stop) const
 {
-    return std::thread([this, &stop] {
+    const std::size_t before = Received().size();
+    return std::thread([this, &stop, before] {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (Received().empty()) {
+        while (Received().size() <= before) {
             if (std::chrono::steady_clock::now() > deadline) {
                 ADD_FAILURE() << "the server received no request";
                 break;
@@ -142,6 +165,19 @@ std::thread WebServerTest::StopOnFirstRequest(StopFlag& stop) const
         }
         stop = true;
     });
+}
+
+void WebServerTest::RefuseConnections()
+{
+    m_closedPort.emplace();
+    m_environment.Set("CHENGLAN_CONNECT_TO", ConnectToLocal("wx.test", 443, m_closedPort->Port()));
+}
+
+void WebServerTest::TrustOnlyAStranger()
+{
+    m_strangerDirectory.emplace();
+    TestCertificateFiles stranger = MakeTestCertificates(m_strangerDirectory->Path(), {"wx.test"});
+    m_environment.Set("CHENGLAN_CA_FILE", stranger.CaFile.string());
 }
 
 ClosedPort::ClosedPort() : m_socket(::socket(AF_INET, SOCK_STREAM, 0))

@@ -131,19 +131,19 @@ TEST_F(WinHttpTest, CookieMerge)
     };
     for (const Row& row : cases) {
         SCOPED_TRACE(row.name);
-        GbkText jar = row.jar;
-        GbkText returned = "stale";
-        GbkText returnedHeaders;
+        CallerVariables caller;
+        caller.Jar = row.jar;
         WinHttpRequestParams params;
         params.Url = std::string("https://wx.test") + row.path;
-        params.Cookies = row.giveJar ? &jar : nullptr;
-        params.ReturnedCookies = &returned;
-        params.ReturnedHeaders = &returnedHeaders;
+        caller.WireInto(params);
+        if (!row.giveJar) {
+            params.Cookies = nullptr;
+        }
         HttpRequestViaWinHttp(params);
-        EXPECT_EQ(returned, row.returned);
-        EXPECT_EQ(jar, row.jarAfter);
-        EXPECT_EQ(returnedHeaders.rfind("HTTP/", 0), std::string::npos);
-        EXPECT_NE(returnedHeaders.find("Content-Length: "), std::string::npos);
+        EXPECT_EQ(caller.ReturnedCookies, row.returned);
+        EXPECT_EQ(caller.Jar, row.jarAfter);
+        EXPECT_EQ(caller.ReturnedHeaders.rfind("HTTP/", 0), std::string::npos);
+        EXPECT_NE(caller.ReturnedHeaders.find("Content-Length: "), std::string::npos);
     }
 }
 
@@ -211,26 +211,33 @@ TEST_F(WinHttpTest, NoRedirect)
     EXPECT_EQ(status, 200);
 }
 
-TEST_F(WinHttpTest, UnreachablePortGivesEmptyResultsAndANormalisedJar)
+using WinHttpNoAnswerTest = NoAnswerTest;
+
+// Whatever arrived before the transfer failed (a status line, a cookie, part of the body), the
+// object gives no answer: empty body and headers, status 0, and the jar only brought into its
+// form.
+TEST_P(WinHttpNoAnswerTest, GivesTheFailureOutcome)
 {
-    const ClosedPort closed;
-    m_environment.Set("CHENGLAN_CONNECT_TO", ConnectToLocal("wx.test", 443, closed.Port()));
-    GbkText jar = "b=1;a=2";
-    GbkText returnedHeaders = "x";
-    int status = -1;
-    RequestOutcome outcome;
+    CallerVariables caller;
     WinHttpRequestParams params;
-    params.Url = "https://wx.test/plain";
-    params.Cookies = &jar;
-    params.ReturnedHeaders = &returnedHeaders;
-    params.HttpStatus = &status;
-    params.Outcome = &outcome;
-    EXPECT_TRUE(HttpRequestViaWinHttp(params).empty());
-    EXPECT_EQ(returnedHeaders, "");
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(jar, "b=1; a=2");
-    EXPECT_FALSE(outcome.Answered());
+    params.TimeoutSeconds = -1; // as the long poll asks
+    const Bytes body = SendRow(caller, params, HttpRequestViaWinHttp);
+    EXPECT_TRUE(body.empty());
+    EXPECT_EQ(caller.ReturnedHeaders, "");
+    EXPECT_EQ(caller.Status, 0);
+    EXPECT_EQ(!Received().empty(), GetParam().reachesServer);
+    EXPECT_EQ(caller.ReturnedCookies, "");
+    EXPECT_EQ(caller.Jar, "b=1; a=2");
+    EXPECT_FALSE(caller.Outcome.Answered());
+    EXPECT_NE(caller.Outcome.TransportCode, 0);
+    EXPECT_EQ(caller.Outcome.Stopped,
+              GetParam().arrange == NoAnswerCase::Arrange::StopOnceReceived);
 }
+
+INSTANTIATE_TEST_SUITE_P(NoResponse, WinHttpNoAnswerTest, ::testing::ValuesIn(kNoResponseCases),
+                         NoAnswerTest::Name);
+INSTANTIATE_TEST_SUITE_P(BrokenResponse, WinHttpNoAnswerTest,
+                         ::testing::ValuesIn(kBrokenResponseCases), NoAnswerTest::Name);
 
 TEST_F(WinHttpTest, ServerThatNeverAnswersEndsWithTheGivenTimeOut)
 {
@@ -246,37 +253,6 @@ TEST_F(WinHttpTest, ServerThatNeverAnswersEndsWithTheGivenTimeOut)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_FALSE(outcome.Answered());
     EXPECT_NE(outcome.TransportCode, 0);
-}
-
-TEST_F(WinHttpTest, UntrustedCertificateReadsNothing)
-{
-    TempDirectory other;
-    TestCertificateFiles stranger = MakeTestCertificates(other.Path(), {"wx.test"});
-    m_environment.Set("CHENGLAN_CA_FILE", stranger.CaFile.string());
-    int status = -1;
-    WinHttpRequestParams params;
-    params.Url = "https://wx.test/cookies";
-    params.HttpStatus = &status;
-    EXPECT_TRUE(HttpRequestViaWinHttp(params).empty());
-    EXPECT_EQ(status, 0);
-    EXPECT_TRUE(Received().empty());
-}
-
-TEST_F(WinHttpTest, StopFlagEndsALongPoll)
-{
-    StopFlag stop{false};
-    RequestOutcome outcome;
-    WinHttpRequestParams params;
-    params.Url = "https://wx.test/never";
-    params.TimeoutSeconds = -1;
-    params.Stop = &stop;
-    params.Outcome = &outcome;
-    m_environment.Set("CHENGLAN_RECEIVE_TIMEOUT_MS", "600000");
-    std::thread stopper = StopOnFirstRequest(stop);
-    Bytes body = HttpRequestViaWinHttp(params);
-    stopper.join();
-    EXPECT_TRUE(body.empty());
-    EXPECT_TRUE(outcome.Stopped);
 }
 
 TEST_F(WinHttpTest, SequentialRequestsReuseTheirConnectionAndAGivenObject)

@@ -1,9 +1,11 @@
 #include "platform/inet/curl_transfer.h"
 
 #include "platform/inet/curl_share.h"
+#include "platform/inet/curl_url.h"
 #include "platform/inet/network_settings.h"
 #include "platform/inet/transfer_handles.h"
 
+#include <cstdlib>
 #include <curl/curl.h>
 #include <memory>
 
@@ -81,43 +83,153 @@ long Seconds(long milliseconds)
     return milliseconds <= 0 ? 1 : (milliseconds + 999) / 1000;
 }
 
+constexpr long kMaxRedirects = 20;
+
+// Whether a plain HTTP request goes through a proxy that reads the whole URL from the request
+// line (libcurl tunnels only HTTPS). From the environment libcurl reads http_proxy, then
+// all_proxy; should no_proxy send the request direct after all, a server takes the whole URL
+// in the request line as well.
+bool ThroughPlainProxy(const TransferRequest& request)
+{
+    switch (request.Proxy) {
+    case TransferRequest::ProxyMode::Direct:
+        return false;
+    case TransferRequest::ProxyMode::Named:
+        return !request.ProxyAddress.empty();
+    case TransferRequest::ProxyMode::FromEnvironment:
+        for (const char* name : {"http_proxy", "all_proxy", "ALL_PROXY"}) {
+            const char* value = std::getenv(name);
+            if (value && *value) {
+                return true;
+            }
+        }
+        return false;
+    }
+    return false;
+}
+
+// The target of the request line: the caller's bytes, as the URL parts name them.
+std::string RequestLineTarget(const TransferRequest& request, const RequestUrl& url)
+{
+    std::string target = WireTarget(url.Target);
+    if (url.Scheme != "http" || !ThroughPlainProxy(request)) {
+        return target;
+    }
+    const bool defaultPort = url.Port == 0 || url.Port == 80;
+    return "http://" + url.Host + (defaultPort ? "" : ":" + std::to_string(url.Port)) + target;
+}
+
+// The verb and body options; a GET with a body is sent as a custom GET.
+void SetVerbAndBody(CURL* handle, const std::string& verb, const std::optional<Bytes>& body)
+{
+    // libcurl's HEAD carries no body: an answer to HEAD has none to wait for.
+    if (verb == "HEAD") {
+        curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+    } else if (body) {
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(body->size()));
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS,
+                         body->empty() ? "" : reinterpret_cast<const char*>(body->data()));
+    }
+    if (verb != "GET" && verb != "POST") {
+        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, verb.c_str());
+    } else if (verb == "GET" && body) {
+        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "GET");
+    }
+}
+
+// As libcurl follows a redirect: 301 and 302 turn a POST into a GET, 303 every verb but HEAD.
+bool RedirectTurnsIntoGet(long status, const std::string& verb)
+{
+    return ((status == 301 || status == 302) && verb == "POST") ||
+           (status == 303 && verb != "HEAD" && verb != "GET");
+}
+
+// Runs the handle's transfer to its end or until the stop flag is set.
+CURLcode RunTransfer(CURLM* multi, CURL* handle, const StopFlag* stop, bool& stopped)
+{
+    MultiMembership membership(multi, handle);
+    if (!membership.Added()) {
+        return CURLE_FAILED_INIT;
+    }
+    int running = 1;
+    while (running > 0) {
+        if (stop && stop->load()) {
+            stopped = true;
+            return CURLE_ABORTED_BY_CALLBACK;
+        }
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            return CURLE_FAILED_INIT;
+        }
+        if (running > 0) {
+            curl_multi_poll(multi, nullptr, 0, kStopCheckIntervalMs, nullptr);
+        }
+    }
+    CURLcode result = CURLE_OK;
+    int remaining = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &remaining)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == handle) {
+            result = message->data.result;
+        }
+    }
+    return result;
+}
+
+TransferResponse NotSent(CURLcode code)
+{
+    TransferResponse response;
+    response.Outcome.TransportCode = static_cast<int>(code);
+    response.Outcome.TransportMessage = curl_easy_strerror(code);
+    return response;
+}
+
 } // namespace
 
 TransferResponse PerformTransfer(const TransferRequest& request)
 {
+    if (request.Stop && request.Stop->load()) {
+        TransferResponse stopped = NotSent(CURLE_ABORTED_BY_CALLBACK);
+        stopped.Outcome.Stopped = true;
+        return stopped;
+    }
+    if (!request.Url) {
+        return NotSent(CURLE_URL_MALFORMAT);
+    }
+    const RequestUrl& url = *request.Url;
+    // A host that no host name can be never reaches the network: a connection that fails.
+    CurlUrl curlUrl = IsHostName(url.Host) ? MakeCurlUrl(url) : nullptr;
+    if (!curlUrl) {
+        return NotSent(CURLE_COULDNT_RESOLVE_HOST);
+    }
+    const std::string target = RequestLineTarget(request, url);
+
     TransferResponse response;
     RequestOutcome& outcome = response.Outcome;
     CurlShare& share = CurlShare::System();
     const NetworkSettings settings = ReadNetworkSettings();
-
-    if (request.Stop && request.Stop->load()) {
-        outcome.TransportCode = CURLE_ABORTED_BY_CALLBACK;
-        outcome.TransportMessage = curl_easy_strerror(CURLE_ABORTED_BY_CALLBACK);
-        outcome.Stopped = true;
-        return response;
-    }
 
     // The lists outlive the lease, which clears the handle's pointers to them.
     ListHolder headers;
     ListHolder connectTo;
     TransferHandles::Lease lease = TransferHandles::ForThisThread(request.UseCookieStore);
     if (!lease) {
-        outcome.TransportCode = CURLE_OUT_OF_MEMORY;
-        outcome.TransportMessage = curl_easy_strerror(CURLE_OUT_OF_MEMORY);
-        return response;
+        return NotSent(CURLE_OUT_OF_MEMORY);
     }
     CURL* handle = lease.Easy();
     CURLM* multi = lease.Multi();
 
     curl_easy_setopt(handle, CURLOPT_SHARE, share.Handle());
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_URL, request.Url.c_str());
+    // Scheme, host, port, path and query each handed over on its own; the request line carries
+    // the caller's bytes.
+    curl_easy_setopt(handle, CURLOPT_CURLU, curlUrl.get());
+    curl_easy_setopt(handle, CURLOPT_REQUEST_TARGET, target.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     // As the platform does by default: a secure request is never redirected to plain HTTP.
-    const bool secure = request.Url.size() >= 6 && curl_strnequal(request.Url.c_str(), "https:", 6);
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, request.FollowRedirects ? 1L : 0L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 20L);
+    const char* redirectProtocols = url.Scheme == "https" ? "https" : "http,https";
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, redirectProtocols);
+    // The first redirect is followed below: the request target would otherwise go along.
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(handle, CURLOPT_HTTP_VERSION,
                      request.Http10 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
 
@@ -184,60 +296,36 @@ TransferResponse PerformTransfer(const TransferRequest& request)
     Append(headers, "Expect:");
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
 
-    // libcurl's HEAD carries no body: an answer to HEAD has none to wait for.
-    if (request.Verb == "HEAD") {
-        curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
-    } else if (request.Body) {
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(request.Body->size()));
-        curl_easy_setopt(
-            handle, CURLOPT_POSTFIELDS,
-            request.Body->empty() ? "" : reinterpret_cast<const char*>(request.Body->data()));
-    }
-    if (request.Verb != "GET" && request.Verb != "POST") {
-        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.Verb.c_str());
-    } else if (request.Verb == "GET" && request.Body) {
-        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "GET");
-    }
-
+    SetVerbAndBody(handle, request.Verb, request.Body);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &CollectBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &response.Body);
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &CollectHeader);
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, &response.RawHeaders);
 
-    CURLcode result = CURLE_OK;
-    {
-        MultiMembership membership(multi, handle);
-        if (!membership.Added()) {
-            result = CURLE_FAILED_INIT;
+    CURLcode result = RunTransfer(multi, handle, request.Stop, outcome.Stopped);
+    long status = 0;
+    char* location = nullptr;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location);
+    if (result == CURLE_OK && request.FollowRedirects && location && status >= 300 &&
+        status < 400) {
+        // From here on the server's Location names the request, and libcurl follows it.
+        const std::string next = location;
+        response.Body.clear();
+        curl_easy_setopt(handle, CURLOPT_CURLU, nullptr);
+        curl_easy_setopt(handle, CURLOPT_REQUEST_TARGET, nullptr);
+        curl_easy_setopt(handle, CURLOPT_URL, next.c_str());
+        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, redirectProtocols);
+        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects - 1);
+        if (RedirectTurnsIntoGet(status, request.Verb)) {
+            curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, nullptr);
+            curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
         }
-        int running = membership.Added() ? 1 : 0;
-        while (running > 0) {
-            if (request.Stop && request.Stop->load()) {
-                outcome.Stopped = true;
-                result = CURLE_ABORTED_BY_CALLBACK;
-                break;
-            }
-            if (curl_multi_perform(multi, &running) != CURLM_OK) {
-                result = CURLE_FAILED_INIT;
-                break;
-            }
-            if (running > 0) {
-                curl_multi_poll(multi, nullptr, 0, kStopCheckIntervalMs, nullptr);
-            }
-        }
-        if (!outcome.Stopped && running == 0) {
-            int remaining = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi, &remaining)) {
-                if (message->msg == CURLMSG_DONE && message->easy_handle == handle) {
-                    result = message->data.result;
-                }
-            }
-        }
+        result = RunTransfer(multi, handle, request.Stop, outcome.Stopped);
+        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     }
 
-    long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     outcome.HttpStatus = static_cast<int>(status);
     outcome.TransportCode = static_cast<int>(result);
     if (result != CURLE_OK) {

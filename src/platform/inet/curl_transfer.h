@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/inet/request_outcome.h"
+#include "platform/inet/request_url.h"
 #include "text/gbk_text.h"
 
 #include <optional>
@@ -21,7 +22,9 @@ struct TransferRequest
         Named,           // Proxy below
     };
 
-    std::string Url;
+    // The URL parts, each handed to libcurl on its own; nullopt (a URL that names no request)
+    // and a host that no host name can be send nothing and end as a failed connection.
+    std::optional<RequestUrl> Url;
     std::string Verb = "GET"; // GET, POST, HEAD or any other token
     // Request header lines, sent in this order after Host and User-Agent. Only these go out:
     // libcurl adds no Accept, Content-Type or Expect line of its own.

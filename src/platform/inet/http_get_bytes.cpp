@@ -19,7 +19,7 @@ Bytes HttpGetBytes(const GbkText& url, const StopFlag* stop, RequestOutcome* out
 {
     const InternetSession& session = RuntimeSession();
     TransferRequest transfer;
-    transfer.Url = url;
+    transfer.Url = SplitRequestUrl(url);
     transfer.Verb = "GET";
     // HTTP/1.0 keeps its connection only when asked to, as the platform asks.
     transfer.HeaderLines = {"Accept: */*", "Connection: Keep-Alive"};

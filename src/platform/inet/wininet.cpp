@@ -123,7 +123,7 @@ bool InternetRequest::Send(const std::string& headers, const Bytes* body)
     int port = m_connection.Port() != 0 ? m_connection.Port() : (scheme == "https" ? 443 : 80);
 
     TransferRequest transfer;
-    transfer.Url = scheme + "://" + m_connection.Host() + ":" + std::to_string(port) + m_path;
+    transfer.Url = RequestUrl{scheme, m_connection.Host(), port, m_path};
     transfer.Verb = m_verb;
     transfer.HeaderLines = HeaderLinesOf(headers);
     transfer.UserAgent = session.Agent();

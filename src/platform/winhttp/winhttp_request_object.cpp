@@ -95,7 +95,7 @@ bool WinHttpRequestObject::SendBody(const Bytes& body, bool bodyGiven)
         return false;
     }
     TransferRequest transfer;
-    transfer.Url = m_url;
+    transfer.Url = SplitRequestUrl(m_url);
     transfer.Verb = m_verb;
     transfer.HeaderLines = m_headerLines;
     if (bodyGiven || (m_verb != "GET" && m_verb != "HEAD")) {
@@ -105,7 +105,7 @@ bool WinHttpRequestObject::SendBody(const Bytes& body, bool bodyGiven)
     transfer.UseCookieStore = false;
     if (m_proxySetting == ProxySettingProxy && !m_proxy.empty()) {
         auto session = InternetSession::Open("", INTERNET_OPEN_TYPE_PROXY, m_proxy, "");
-        const std::string scheme = m_url.rfind("https:", 0) == 0 ? "https" : "http";
+        const std::string scheme = transfer.Url ? transfer.Url->Scheme : "http";
         std::string proxy = session ? session->ProxyFor(scheme).value_or("") : std::string();
         transfer.Proxy =
             proxy.empty() ? TransferRequest::ProxyMode::Direct : TransferRequest::ProxyMode::Named;
@@ -134,7 +134,9 @@ bool WinHttpRequestObject::SendBody(const Bytes& body, bool bodyGiven)
     m_responseBody = std::move(response.Body);
     m_rawHeaders = std::move(response.RawHeaders);
     m_outcome = std::move(response.Outcome);
-    if (!m_outcome.Answered()) {
+    // A transfer that fails, even after the status line, leaves no answer: nothing of what
+    // arrived before the failure (status, cookies, part of a body) counts.
+    if (m_outcome.TransportCode != 0 || !m_outcome.Answered()) {
         m_responseBody.clear();
         m_rawHeaders.clear();
         m_outcome.HttpStatus = 0;

@@ -46,7 +46,9 @@ public:
     void SetProxy(int setting, const GbkText& server = GbkText());
     void SetProxyCredentials(const GbkText& user, const GbkText& password, int flags);
     // Starts a new request; headers and the previous answer are dropped. Only synchronous
-    // requests are made: async is ignored. False for an empty verb or URL.
+    // requests are made: async is ignored. False for an empty verb or URL. The URL is taken
+    // apart as SplitRequestUrl does; another scheme, a bad port or a host that no host name
+    // can be make Send fail without reaching the network.
     bool Open(const GbkText& verb, const GbkText& url, bool async = false);
     void SetOption(int index, int value);
     int Option(int index) const;
@@ -55,7 +57,8 @@ public:
     bool SetRequestHeader(const GbkText& name, const GbkText& value);
     // Sends the request with a text body (sent as UTF-8, as the object sends text) or a byte
     // body; an empty body is sent only with POST and other verbs that expect one. False when
-    // no answer came (see Outcome()).
+    // no whole answer came (see Outcome()): a transfer that fails after the status line (a
+    // time-out, a reset, a stop) leaves an empty body, no headers and the status 0.
     bool Send(const GbkText& body = GbkText());
     bool Send(const Bytes& body);
     void SetStopFlag(const StopFlag* stop) { m_stop = stop; }

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/inet/request_url.h"
+
+#include <curl/curl.h>
+#include <memory>
+
+namespace chenglan {
+
+struct CurlUrlDeleter
+{
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+using CurlUrl = std::unique_ptr<CURLU, CurlUrlDeleter>;
+
+// libcurl's URL handle with the scheme, host, port, path and query each set on its own (the
+// port always explicit, the path and query as WireTarget gives them); null when libcurl takes
+// one of them for no part of a URL. The handle serves the connection, the Host line and the
+// resolving of a relative redirect; the request line itself goes out as WireTarget gives it.
+CurlUrl MakeCurlUrl(const RequestUrl& url);
+
+} // namespace chenglan

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace chenglan {
+
+// Where a request goes, part by part. The parts reach libcurl each on its own, so nothing of
+// one part is ever read as another (no credentials out of a host, no port inside a query).
+struct RequestUrl
+{
+    std::string Scheme = "http"; // "http" or "https"
+    std::string Host;
+    int Port = 0;             // 0: the scheme's default
+    std::string Target = "/"; // path and query, exactly as the caller wrote them
+};
+
+// A whole URL taken apart as the runtime's HTTP read and the WinHttp object take it: an
+// optional "http://" or "https://" (any letter case; no scheme is plain HTTP), the host up to
+// the first ":" or "/", an optional decimal port, and the rest from the first "/" on as the
+// target. nullopt for another scheme or a port that is not a number from 1 to 65535.
+std::optional<RequestUrl> SplitRequestUrl(std::string_view url);
+
+// False for a host that no host name can be: empty, or holding "@", "?", "#", "/", "\", a
+// space or a control byte.
+bool IsHostName(std::string_view host);
+
+// The target as it goes into the request line: every byte as written, except those that a
+// request line cannot carry (control bytes, space, DEL and bytes above 0x7F), which are
+// percent-escaped in capitals.
+std::string WireTarget(std::string_view target);
+
+} // namespace chenglan
