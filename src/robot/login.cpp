@@ -16,6 +16,8 @@
 #include "web/http_request.h"
 #include "web/url_parts.h"
 
+#include <functional>
+
 namespace chenglan {
 
 namespace {
@@ -28,24 +30,19 @@ bool WaitForService(WorkerContext& worker, RetryBackoff& backoff)
     return worker.Wait(backoff.Next());
 }
 
-// The jslogin answer. A request that got no answer at all is tried again after a pause, so
-// that a login started while the network is down does not go on with an empty uuid for ever.
-bool RequestLoginUuid(WorkerContext& worker, GbkText& answer)
+// Makes the request until a whole answer of any kind comes, pausing after each try that got
+// none and saying so on the login window; false when the worker was stopped meanwhile.
+bool RequestUntilAnswered(WorkerContext& worker,
+                          const std::function<void(RequestOutcome& outcome)>& request)
 {
-    Robot& robot = worker.robot();
-    RetryBackoff backoff;
+    RetryBackoff backoff(worker.robot().Config().timings);
     for (;;) {
-        HttpRequestParams params;
-        params.Url = urls::JsLogin(robot.Config(), robot.Session().Get(&SessionFields::WebHost),
-                                   UnixTimestampText());
-        params.Stop = worker.Flag();
         RequestOutcome outcome;
-        params.Outcome = &outcome;
-        answer = TextFromBytes(HttpRequest(params));
+        request(outcome);
         if (worker.Stopped()) {
             return false;
         }
-        if (outcome.Answered()) {
+        if (WholeAnswerCame(outcome)) {
             return true;
         }
         if (!WaitForService(worker, backoff)) {
@@ -61,15 +58,28 @@ void StartQrLogin(Robot& robot, std::stop_token stop)
     WorkerContext worker(robot, stop);
     ClearBrowserCookies(robot.Session().Get(&SessionFields::WebHost));
 
+    // Without an answer the login would go on with an empty uuid, and without its image
+    // nothing could be scanned until the code expires: both are asked for again.
     GbkText answer;
-    if (!RequestLoginUuid(worker, answer)) {
+    bool answered = RequestUntilAnswered(worker, [&](RequestOutcome& outcome) {
+        HttpRequestParams params;
+        params.Url = urls::JsLogin(robot.Config(), robot.Session().Get(&SessionFields::WebHost),
+                                   UnixTimestampText());
+        params.Stop = worker.Flag();
+        params.Outcome = &outcome;
+        answer = TextFromBytes(HttpRequest(params));
+    });
+    if (!answered) {
         return;
     }
     GbkText uuid = TextBetween(answer, "uuid = \"", "\";");
     robot.Session().Set(&SessionFields::LoginUuid, uuid);
 
-    Bytes qrImage = HttpGetBytes(urls::QrImage(robot.Config(), uuid), worker.Flag());
-    if (worker.Stopped()) {
+    Bytes qrImage;
+    answered = RequestUntilAnswered(worker, [&](RequestOutcome& outcome) {
+        qrImage = HttpGetBytes(urls::QrImage(robot.Config(), uuid), worker.Flag(), &outcome);
+    });
+    if (!answered) {
         return;
     }
     robot.Gui().SetPicture(controls::kQrPicture, std::move(qrImage));
@@ -83,7 +93,7 @@ void PollQrLogin(WorkerContext& worker)
     GbkText label = texts::ScanPrompt();
     gui.SetCaption(controls::kLoginStatusLabel, label);
 
-    RetryBackoff backoff;
+    RetryBackoff backoff(robot.Config().timings);
     bool waitingForService = false;
     GbkText answer;
     GbkText code;
@@ -95,7 +105,7 @@ void PollQrLogin(WorkerContext& worker)
         if (worker.Stopped()) {
             return;
         }
-        if (!outcome.Answered()) {
+        if (!WholeAnswerCame(outcome)) {
             // No answer at all: pause instead of polling again at once.
             waitingForService = true;
             code.clear();

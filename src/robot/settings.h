@@ -1,9 +1,22 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 namespace chenglan {
+
+// The robot's own pauses and limits; not settings of a deployment, so not read from the
+// environment (tests shorten them).
+struct RobotTimings
+{
+    // The pause after a request that got no answer: the first, doubled up to the ceiling.
+    std::chrono::milliseconds retryFirst{500};
+    std::chrono::milliseconds retryCeiling{16000};
+    // The long poll takes the session as lost after this long without a synccheck answer
+    // that carries a retcode: the service has surely dropped it by then.
+    std::chrono::milliseconds sessionSilenceLimit{std::chrono::minutes(5)};
+};
 
 // What a deployment may change, read once from the environment at start.
 struct Settings
@@ -14,6 +27,7 @@ struct Settings
     std::string pushPrefix = "webpush.";        // CHENGLAN_PUSH_PREFIX
     std::string caFile;                         // CHENGLAN_CA_FILE, empty: none
     std::vector<std::string> connectTo;         // CHENGLAN_CONNECT_TO, comma-separated
+    RobotTimings timings;
 };
 
 // The defaults, each replaced by its variable when that is set and not empty.

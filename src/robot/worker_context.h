@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/inet/request_outcome.h"
+#include "robot/settings.h"
 
 #include <chrono>
 #include <stop_token>
@@ -38,18 +39,26 @@ private:
     std::stop_callback<RaiseFlag> m_raiseOnStop;
 };
 
+// Whether a whole answer came, of any status. A connection that closed before the end of the
+// answer, or a time-out in the middle of it, counts as no answer.
+bool WholeAnswerCame(const RequestOutcome& outcome);
+
 // The pause before the next try after a request that got no answer at all: short at first,
-// growing to a ceiling, and back to short once an answer comes.
+// doubling up to a ceiling, and back to short once an answer comes.
 class RetryBackoff
 {
 public:
+    explicit RetryBackoff(const RobotTimings& timings)
+        : m_first(timings.retryFirst), m_ceiling(timings.retryCeiling), m_next(m_first)
+    {
+    }
     std::chrono::milliseconds Next();
-    void Reset() { m_next = kFirst; }
+    void Reset() { m_next = m_first; }
 
 private:
-    static constexpr std::chrono::milliseconds kFirst{500};
-    static constexpr std::chrono::milliseconds kCeiling{16000};
-    std::chrono::milliseconds m_next = kFirst;
+    std::chrono::milliseconds m_first;
+    std::chrono::milliseconds m_ceiling;
+    std::chrono::milliseconds m_next;
 };
 
 } // namespace chenglan

@@ -28,7 +28,9 @@ void EndToEndTest::Start(sim::Scenario scenario)
     static int argc = 1;
     static char name[] = "e2e_tests";
     static char* argv[] = {name, nullptr};
-    m_robot = std::make_unique<Robot>(argc, argv, ReadSettingsFromEnvironment());
+    Settings settings = ReadSettingsFromEnvironment();
+    settings.timings = m_timings;
+    m_robot = std::make_unique<Robot>(argc, argv, std::move(settings));
     ASSERT_TRUE(Gui().LoadStartWindow(controls::kMainWindow));
 }
 

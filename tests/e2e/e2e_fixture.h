@@ -32,6 +32,9 @@ protected:
     // nullopt): a login started later, after a logout or a lost session, stays at its code.
     void LogInByHand();
 
+    // The robot's pauses and limits for the next Start; tests shorten them.
+    RobotTimings& Timings() { return m_timings; }
+
     Robot& robot() { return *m_robot; }
     gui::Runtime& Gui() { return m_robot->Gui(); }
     sim::SimulatedService& Service() { return *m_service; }
@@ -55,6 +58,7 @@ protected:
     void EndProgram();
 
 private:
+    RobotTimings m_timings;
     std::unique_ptr<ScopedEnvironment> m_environment;
     std::unique_ptr<sim::SimulatedService> m_service;
     std::unique_ptr<Robot> m_robot;

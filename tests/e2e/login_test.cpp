@@ -120,6 +120,45 @@ TEST_F(EndToEndTest, AnUnreachableServiceIsRetriedAfterAPauseAndSaidSo)
     EXPECT_EQ(robot().Workers().RunningCount(), 1u);
 }
 
+TEST_F(EndToEndTest, AQrImageWithoutAnswerIsAskedForAgainAfterGrowingPauses)
+{
+    Timings().retryFirst = 200ms;
+    Start(ManualLogin());
+    Service().InjectFault(Endpoint::QrCode, sim::Fault::DropConnection, 3);
+    Click(controls::kLoginButton);
+    ASSERT_TRUE(Service().WaitForRequest(Endpoint::QrCode, 2));
+    // While no answer comes, the login window says so.
+    EXPECT_TRUE(WaitFor(
+        [this] { return Caption(controls::kLoginStatusLabel) == "无法连接服务器，正在重试……"; }));
+    ASSERT_TRUE(Service().WaitForAnswer(Endpoint::QrCode, 4));
+    // An answer ends the tries: the code shows and the scan prompt is back.
+    ASSERT_TRUE(WaitFor([this] { return !Gui().GetPicture(controls::kQrPicture).empty(); }));
+    EXPECT_TRUE(
+        WaitFor([this] { return Caption(controls::kLoginStatusLabel) == "请扫描二维码登陆，"; }));
+
+    auto images = Service().Requests(Endpoint::QrCode);
+    ASSERT_EQ(images.size(), 4u);
+    for (const auto& image : images) {
+        EXPECT_EQ(image.target, "/qrcode/" + Service().CurrentUuid());
+    }
+    // The pauses between the tries grow: 200, 400, 800 ms at least, each longer than the last.
+    std::chrono::milliseconds last{0};
+    for (std::size_t i = 1; i < images.size(); ++i) {
+        auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(images[i].time -
+                                                                         images[i - 1].time);
+        EXPECT_GE(gap, 200ms * (1 << (i - 1))) << "pause " << i;
+        EXPECT_GT(gap, last) << "pause " << i;
+        last = gap;
+    }
+
+    // The login completes with that code: no new jslogin.
+    Service().ConfirmNow();
+    ASSERT_TRUE(WaitFor([this] { return Caption(controls::kLoginButton) == "注销"; }));
+    EXPECT_EQ(Service().RequestCount(Endpoint::JsLogin), 1u);
+    EXPECT_EQ(Service().RequestCount(Endpoint::QrCode), 4u);
+    EXPECT_TRUE(Service().Problems().empty());
+}
+
 TEST_F(EndToEndTest, ClosingTheProgramDuringTheLoginPollEndsAtOnce)
 {
     sim::Scenario scenario = ManualLogin();
