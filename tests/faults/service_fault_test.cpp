@@ -142,23 +142,24 @@ TEST_F(ServiceFaultTest, AHungSyncCheckEndsAtItsTimeOutAndThePollGoesOn)
     LogIn();
     ASSERT_TRUE(Requested(Endpoint::SyncCheck));
 
-    // The check after the next news gets no answer at all.
+    // The next check gets no answer at all.
     const std::size_t checks = Service().RequestCount(Endpoint::SyncCheck);
     Service().InjectFault(Endpoint::SyncCheck, Fault::Hang);
-    Service().DeliverMessage(sim::ScenarioMessage::Text(0, "before the hang"));
-    ASSERT_TRUE(WaitFor([this] {
-        return Content(controls::kMessageLog).find("before the hang") != std::string::npos;
-    }));
     ASSERT_TRUE(Requested(Endpoint::SyncCheck, checks + 2));
     const std::vector<sim::RecordedRequest> polls = Service().Requests(Endpoint::SyncCheck);
     ASSERT_GT(polls.size(), checks);
-    EXPECT_FALSE(polls[checks].answered); // the hung one, given up by the robot
+    EXPECT_EQ(polls[checks].fault, "hang");
+    EXPECT_FALSE(polls[checks].answered); // given up by the robot
 
-    // Once the hung check is given up, the poll asks again and news still arrives.
+    // The poll goes on in the same session: news still arrives, no new login began.
     Service().DeliverMessage(sim::ScenarioMessage::Text(0, "after the hang"));
     EXPECT_TRUE(WaitFor([this] {
         return Content(controls::kMessageLog).find("after the hang") != std::string::npos;
     }));
+    EXPECT_EQ(Service().RequestCount(Endpoint::JsLogin), 1u);
+    EXPECT_EQ(Service().RequestCount(Endpoint::LoginPage), 1u);
+    EXPECT_EQ(robot().Workers().LoginWorkersStarted(), 1u);
+    EXPECT_EQ(Caption(controls::kLoginButton), "注销");
     EXPECT_LT(AllRequests(), kFewRequests);
 }
 
