@@ -498,6 +498,7 @@ Answer HandleStartPage(SimulatedService::State& state, const Call& call)
     answer.content_type = "text/html; charset=utf-8";
     answer.body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>微信网页版</title>"
                   "</head><body></body></html>";
+    answer.headers.emplace_back("Set-Cookie", "pgv_pvid=" + state.RandomDigits(10) + "; Path=/");
     return answer;
 }
 

@@ -1,34 +1,49 @@
+#include "platform/inet/cookie_store.h"
 #include "robot/controls.h"
 #include "robot/flows.h"
 #include "robot/protocol/service_urls.h"
 #include "robot/robot.h"
-#include "robot/session_requests.h"
 #include "robot/sync.h"
 #include "robot/worker_context.h"
 #include "web/http_request.h"
+
+#include <utility>
 
 namespace chenglan {
 
 namespace {
 
-// Tells the service that the session ends, off the UI thread, then sets the windows back for
-// a new login.
-void LogoutSession(Robot& robot, std::stop_token stop)
+// What the logout's requests carry, taken at the press: the ended session's keys and jar, and
+// the cookies that the system store would send with the start page.
+struct EndedSession
+{
+    SessionFields fields;
+    GbkText startPageCookies;
+};
+
+// Tells the service that the session ends, in order: the logout, then the start page. Both
+// work on copies, so nothing they bring back, however late, reaches the new login: not its
+// fields, not its jar, not the store that it cleared before its own requests.
+void LogoutSession(Robot& robot, const EndedSession& ended, std::stop_token stop)
 {
     WorkerContext worker(robot, stop);
-    SessionFields session = robot.Session().Snapshot();
-    RequestWithSessionJar(worker, urls::Logout(session), HttpMethodPost, urls::LogoutBody(session));
+    GbkText jar = ended.fields.Cookies;
+    HttpRequestParams logout;
+    logout.Url = urls::Logout(ended.fields);
+    logout.Method = HttpMethodPost;
+    logout.Body = urls::LogoutBody(ended.fields);
+    logout.Cookies = &jar;
+    logout.Stop = worker.Flag();
+    HttpRequest(logout);
     if (worker.Stopped()) {
         return;
     }
+    GbkText cookies = ended.startPageCookies;
     HttpRequestParams startPage;
-    startPage.Url = urls::StartPage(session);
+    startPage.Url = urls::StartPage(ended.fields);
+    startPage.Cookies = &cookies;
     startPage.Stop = worker.Flag();
     HttpRequest(startPage);
-    if (worker.Stopped()) {
-        return;
-    }
-    RunLostSessionSteps(robot);
 }
 
 } // namespace
@@ -36,12 +51,18 @@ void LogoutSession(Robot& robot, std::stop_token stop)
 void LogoutBranch(Robot& robot)
 {
     robot.Gui().ListViewDeleteAllItems(controls::kContactList);
-    // The ended session's long poll stops at once (its request aborted), so it neither
-    // reports the loss itself nor starts a second login worker.
-    robot.Workers().StopLoginWorker();
+    EndedSession ended{robot.Session().Snapshot(), GbkText()};
+    ended.startPageCookies = CookiesSentWith(urls::StartPage(ended.fields)).value_or("");
+    // The windows go back to the login state and the fresh QR login starts at once, whatever
+    // the network does. Starting it ends the ended session's long poll (its request aborted)
+    // before the service hears of the logout, so that poll neither reports the loss itself nor
+    // starts a second login worker.
+    RunLostSessionSteps(robot);
     // The requests run on a worker of their own, as a send does: the UI thread never waits on
-    // the network.
-    robot.Workers().StartSendWorker([&robot](std::stop_token stop) { LogoutSession(robot, stop); });
+    // the network, and neither does the new login.
+    robot.Workers().StartSendWorker([&robot, ended = std::move(ended)](std::stop_token stop) {
+        LogoutSession(robot, ended, stop);
+    });
 }
 
 } // namespace chenglan

@@ -78,7 +78,7 @@ void SyncCheckLoop(WorkerContext& worker)
         }
         if (!WholeAnswerCame(outcome) || FindInText(answer, "retcode:\"") == -1) {
             if (SteadyClock::now() - lastRetcode >= timings.sessionSilenceLimit) {
-                RunLostSessionSteps(robot);
+                RunLostSessionSteps(robot, worker.Token());
                 return;
             }
             status.SayUnreachable();
@@ -93,7 +93,7 @@ void SyncCheckLoop(WorkerContext& worker)
         GbkText selector = TextBetween(answer, "selector:\"", "\"");
         GbkText retcode = TextBetween(answer, "retcode:\"", "\"");
         if (retcode != "0") {
-            RunLostSessionSteps(robot);
+            RunLostSessionSteps(robot, worker.Token());
             return;
         }
         status.SayAnswered();
@@ -140,10 +140,13 @@ bool PostSync(WorkerContext& worker, const GbkText& url, const GbkText& body)
     return true;
 }
 
-void RunLostSessionSteps(Robot& robot)
+void RunLostSessionSteps(Robot& robot, std::stop_token caller)
 {
     gui::Runtime& gui = robot.Gui();
-    gui.RunOnUiThread([&robot, &gui] {
+    gui.RunOnUiThread([&robot, &gui, caller] {
+        if (caller.stop_requested()) {
+            return;
+        }
         gui.SetCaption(controls::kMainStatusLabel, texts::SessionLost());
         gui.SetVisible(controls::kLoginWindowUnit, true);
         robot.StartLoginWorker();

@@ -2,6 +2,8 @@
 
 #include "text/gbk_text.h"
 
+#include <stop_token>
+
 namespace chenglan {
 
 class Robot;
@@ -18,7 +20,8 @@ bool PostSync(WorkerContext& worker, const GbkText& url, const GbkText& body);
 
 // Sets the windows back for a new QR login and starts one new login worker (which retires the
 // current one). The steps run in order as one step on the UI thread, so a caller on the worker
-// being retired still completes them.
-void RunLostSessionSteps(Robot& robot);
+// being retired still completes them; but when the caller (its stop token given) was retired
+// before they ran, they are dropped: a successor owns the windows already.
+void RunLostSessionSteps(Robot& robot, std::stop_token caller = {});
 
 } // namespace chenglan

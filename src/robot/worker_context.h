@@ -22,6 +22,7 @@ public:
 
     Robot& robot() const { return m_robot; }
     bool Stopped() const { return m_stop.stop_requested(); }
+    std::stop_token Token() const { return m_stop; }
     const StopFlag* Flag() const { return &m_flag; }
     // Waits for the time or until the worker is stopped; false when stopped.
     bool Wait(std::chrono::milliseconds duration) const;

@@ -105,13 +105,17 @@ std::vector<std::string> SplitAt(const std::string& text, char delimiter)
 
 } // namespace
 
-std::optional<std::string> InternetGetCookie(const std::string& url, bool includeHttpOnly)
+namespace {
+
+std::optional<std::string> StoredCookiesFor(const std::string& url, bool includeHttpOnly,
+                                            bool secureOnlyOverTls)
 {
     std::optional<UrlPlace> place = PlaceOf(url);
     auto easy = StoreHandle();
     if (!place || !easy) {
         return std::nullopt;
     }
+    const bool tls = url.size() >= 6 && Lowered(url.substr(0, 6)) == "https:";
     curl_slist* raw = nullptr;
     if (curl_easy_getinfo(easy.get(), CURLINFO_COOKIELIST, &raw) != CURLE_OK) {
         return std::nullopt;
@@ -135,6 +139,7 @@ std::optional<std::string> InternetGetCookie(const std::string& url, bool includ
         }
         long long expires = std::strtoll(fields[4].c_str(), nullptr, 10);
         if ((httpOnly && !includeHttpOnly) || (expires != 0 && expires <= now) ||
+            (secureOnlyOverTls && !tls && fields[3] == "TRUE") ||
             !DomainCovers(Lowered(domain), fields[1] == "TRUE", place->Host) ||
             !PathCovers(fields[2], place->Path)) {
             continue;
@@ -145,6 +150,18 @@ std::optional<std::string> InternetGetCookie(const std::string& url, bool includ
         return std::nullopt;
     }
     return answer;
+}
+
+} // namespace
+
+std::optional<std::string> InternetGetCookie(const std::string& url, bool includeHttpOnly)
+{
+    return StoredCookiesFor(url, includeHttpOnly, false);
+}
+
+std::optional<std::string> CookiesSentWith(const std::string& url)
+{
+    return StoredCookiesFor(url, true, true);
 }
 
 bool InternetSetCookie(const std::string& url, const std::string& name, const std::string& data)

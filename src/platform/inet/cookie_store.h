@@ -16,6 +16,10 @@ namespace chenglan {
 // true includes them (InternetGetCookieExA with INTERNET_COOKIE_HTTPONLY).
 std::optional<std::string> InternetGetCookie(const std::string& url, bool includeHttpOnly);
 
+// The cookies that a request to url which reads the store sends: HTTP-only ones included,
+// secure ones only over https; nullopt when there are none.
+std::optional<std::string> CookiesSentWith(const std::string& url);
+
 // Stores cookie data ("value; attribute; ...") under name for url (InternetSetCookieA).
 // Understood attributes: expires, domain, path, secure, httponly. An expiry in the past
 // removes the cookie. False when url has no host, name is empty or the domain does not
