@@ -11,10 +11,7 @@ constexpr char kIdAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuv
 
 Answer Script(std::string body)
 {
-    Answer answer;
-    answer.content_type = "text/javascript";
-    answer.body = std::move(body);
-    return answer;
+    return MakeAnswer("text/javascript", std::move(body));
 }
 
 // A new web session for a confirmed login; the account has one web session at a time.
@@ -59,10 +56,9 @@ Session& OpenSession(SimulatedService::State& state)
 Answer HandleJsLogin(SimulatedService::State& state, const Call& call)
 {
     std::lock_guard lock(state.m_mutex);
-    state.CheckHost(call, state.m_hosts.login);
-    QueryItems query = ParseQuery(call.request.target);
     std::vector<std::string> problems;
-    CheckQueryKeys(query, {"appid", "redirect_uri", "fun", "lang", "_"}, problems);
+    QueryItems query = state.CheckedQuery(call, state.m_hosts.login,
+                                          {"appid", "redirect_uri", "fun", "lang", "_"}, problems);
     CheckValue(query, "appid", state.m_scenario.appid, problems);
     std::string redirect = QueryValue(query, "redirect_uri");
     const std::string page = "/cgi-bin/mmwebwx-bin/webwxnewloginpage";
@@ -96,19 +92,15 @@ Answer HandleQrCode(SimulatedService::State& state, const Call& call)
         }
     }
     std::vector<std::uint8_t> picture = QrCodeJpeg("https://" + state.m_hosts.login + "/l/" + uuid);
-    Answer answer;
-    answer.content_type = "image/jpeg";
-    answer.body.assign(picture.begin(), picture.end());
-    return answer;
+    return MakeAnswer("image/jpeg", std::string(picture.begin(), picture.end()));
 }
 
 Answer HandleLoginPoll(SimulatedService::State& state, const Call& call)
 {
     std::unique_lock lock(state.m_mutex);
-    state.CheckHost(call, state.m_hosts.login);
-    QueryItems query = ParseQuery(call.request.target);
     std::vector<std::string> problems;
-    CheckQueryKeys(query, {"loginicon", "uuid", "tip", "r", "_"}, problems);
+    QueryItems query = state.CheckedQuery(call, state.m_hosts.login,
+                                          {"loginicon", "uuid", "tip", "r", "_"}, problems);
     CheckValue(query, "loginicon", "true", problems);
     CheckValue(query, "tip", "0", problems);
     CheckValue(query, "r", "120752632", problems);
@@ -178,16 +170,15 @@ Answer HandleLoginPoll(SimulatedService::State& state, const Call& call)
 Answer HandleLoginPage(SimulatedService::State& state, const Call& call)
 {
     std::lock_guard lock(state.m_mutex);
-    state.CheckHost(call, state.m_hosts.web);
-    QueryItems query = ParseQuery(call.request.target);
     std::vector<std::string> problems;
-    CheckQueryKeys(query, {"ticket", "uuid", "lang", "scan", "fun", "version", "lang"}, problems);
+    QueryItems query =
+        state.CheckedQuery(call, state.m_hosts.web,
+                           {"ticket", "uuid", "lang", "scan", "fun", "version", "lang"}, problems);
     CheckValue(query, "fun", "new", problems);
     CheckValue(query, "version", "v2", problems);
     state.AddProblems(call, problems);
 
-    Answer answer;
-    answer.content_type = "text/plain";
+    Answer answer = MakeAnswer("text/plain");
     LoginCode* login = state.FindLogin(QueryValue(query, "uuid"));
     const std::string ticket = QueryValue(query, "ticket");
     if (login == nullptr || !login->confirmed || login->ticket != ticket) {

@@ -64,6 +64,14 @@ std::vector<ScenarioMember> MakeMembers(const Scenario& scenario, std::mt19937_6
 
 } // namespace
 
+Answer MakeAnswer(std::string content_type, std::string body)
+{
+    Answer answer;
+    answer.content_type = std::move(content_type);
+    answer.body = std::move(body);
+    return answer;
+}
+
 std::string HostWithoutPort(std::string_view host)
 {
     std::size_t colon = host.rfind(':');
@@ -104,6 +112,16 @@ void SimulatedService::State::CheckHost(const Call& call, const std::string& exp
     if (host != expected) {
         AddProblem(call, "sent to the host " + host + ", expected " + expected);
     }
+}
+
+QueryItems SimulatedService::State::CheckedQuery(const Call& call, const std::string& host,
+                                                 const std::vector<std::string>& keys,
+                                                 std::vector<std::string>& problems)
+{
+    CheckHost(call, host);
+    QueryItems query = ParseQuery(call.request.target);
+    CheckQueryKeys(query, keys, problems);
+    return query;
 }
 
 void SimulatedService::State::CheckMethod(const Call& call, const std::string& expected)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/request_checks.h"
 #include "sim/simulated_service.h"
 
 #include <condition_variable>
@@ -61,6 +62,9 @@ struct Answer
     std::vector<std::pair<std::string, std::string>> headers;
 };
 
+// An answer with status 200.
+Answer MakeAnswer(std::string content_type, std::string body = {});
+
 // The request a handler works on.
 struct Call
 {
@@ -82,6 +86,12 @@ public:
     // The request must have been sent to this host with this method.
     void CheckHost(const Call& call, const std::string& expected);
     void CheckMethod(const Call& call, const std::string& expected);
+    // The request's query, after the checks every endpoint makes first: the host it was sent
+    // to, and the query's keys in this order (a finding of each goes to problems, with
+    // whatever else the handler finds before it adds them).
+    QueryItems CheckedQuery(const Call& call, const std::string& host,
+                            const std::vector<std::string>& keys,
+                            std::vector<std::string>& problems);
     LoginCode* FindLogin(const std::string& uuid);
     LoginCode* CurrentLogin();
     Session* LiveSession();

@@ -9,10 +9,7 @@ namespace {
 
 Answer JsonAnswer(const Json& value)
 {
-    Answer answer;
-    answer.content_type = "text/plain; charset=utf-8";
-    answer.body = value.dump();
-    return answer;
+    return MakeAnswer("text/plain; charset=utf-8", value.dump());
 }
 
 Json BaseResponse(int ret)
@@ -84,6 +81,16 @@ Session* CheckSession(SimulatedService::State& state, const Call& call, const st
         }
     }
     return matches ? session : nullptr;
+}
+
+// CheckSession for a request that names its session in its BaseRequest and its pass_ticket.
+Session* CheckBodySession(SimulatedService::State& state, const Call& call,
+                          const BaseRequestValues& base, const QueryItems& query)
+{
+    return CheckSession(state, call, base.sid,
+                        {{"uin", base.uin},
+                         {"skey", base.skey},
+                         {"pass_ticket", QueryValue(query, "pass_ticket")}});
 }
 
 Json MessageJson(SimulatedService::State& state, const Session& session,
@@ -168,20 +175,16 @@ std::string SyncCheckAnswer(const std::string& retcode, const std::string& selec
 Answer HandleWebInit(SimulatedService::State& state, const Call& call)
 {
     std::lock_guard lock(state.m_mutex);
-    state.CheckHost(call, state.m_hosts.web);
-    QueryItems query = ParseQuery(call.request.target);
     std::vector<std::string> problems;
-    CheckQueryKeys(query, {"r", "lang", "pass_ticket"}, problems);
+    QueryItems query =
+        state.CheckedQuery(call, state.m_hosts.web, {"r", "lang", "pass_ticket"}, problems);
     CheckDigits(query, "r", 8, problems);
     CheckValue(query, "lang", "zh_CN", problems);
     Json body = ParseBody(state, call);
     CheckMembers(body, "the body", {"BaseRequest"}, problems);
     BaseRequestValues base = CheckBaseRequest(body, problems);
     state.AddProblems(call, problems);
-    Session* session = CheckSession(state, call, base.sid,
-                                    {{"uin", base.uin},
-                                     {"skey", base.skey},
-                                     {"pass_ticket", QueryValue(query, "pass_ticket")}});
+    Session* session = CheckBodySession(state, call, base, query);
     if (session == nullptr) {
         return Refused();
     }
@@ -233,10 +236,9 @@ Answer HandleWebInit(SimulatedService::State& state, const Call& call)
 Answer HandleGetContact(SimulatedService::State& state, const Call& call)
 {
     std::lock_guard lock(state.m_mutex);
-    state.CheckHost(call, state.m_hosts.web);
-    QueryItems query = ParseQuery(call.request.target);
     std::vector<std::string> problems;
-    CheckQueryKeys(query, {"lang", "pass_ticket", "r", "seq", "skey"}, problems);
+    QueryItems query = state.CheckedQuery(call, state.m_hosts.web,
+                                          {"lang", "pass_ticket", "r", "seq", "skey"}, problems);
     CheckValue(query, "lang", "zh_CN", problems);
     CheckDigits(query, "r", 13, problems);
     CheckValue(query, "seq", "0", problems);
@@ -263,10 +265,10 @@ Answer HandleGetContact(SimulatedService::State& state, const Call& call)
 Answer HandleSyncCheck(SimulatedService::State& state, const Call& call)
 {
     std::unique_lock lock(state.m_mutex);
-    state.CheckHost(call, state.m_hosts.push);
-    QueryItems query = ParseQuery(call.request.target);
     std::vector<std::string> problems;
-    CheckQueryKeys(query, {"r", "skey", "sid", "uin", "deviceid", "synckey", "_"}, problems);
+    QueryItems query =
+        state.CheckedQuery(call, state.m_hosts.push,
+                           {"r", "skey", "sid", "uin", "deviceid", "synckey", "_"}, problems);
     CheckDigits(query, "r", 13, problems);
     CheckDigits(query, "_", 13, problems);
     if (!IsDeviceId(QueryValue(query, "deviceid"))) {
@@ -274,8 +276,7 @@ Answer HandleSyncCheck(SimulatedService::State& state, const Call& call)
                            " is not \"e\" and 15 digits");
     }
     state.AddProblems(call, problems);
-    Answer answer;
-    answer.content_type = "text/javascript";
+    Answer answer = MakeAnswer("text/javascript");
     Session* session =
         CheckSession(state, call, QueryValue(query, "sid"),
                      {{"skey", QueryValue(query, "skey")}, {"uin", QueryValue(query, "uin")}});
@@ -325,10 +326,9 @@ Answer HandleSyncCheck(SimulatedService::State& state, const Call& call)
 Answer HandleWebSync(SimulatedService::State& state, const Call& call)
 {
     std::lock_guard lock(state.m_mutex);
-    state.CheckHost(call, state.m_hosts.web);
-    QueryItems query = ParseQuery(call.request.target);
     std::vector<std::string> problems;
-    CheckQueryKeys(query, {"sid", "skey", "lang", "pass_ticket"}, problems);
+    QueryItems query = state.CheckedQuery(call, state.m_hosts.web,
+                                          {"sid", "skey", "lang", "pass_ticket"}, problems);
     CheckValue(query, "lang", "zh_CN", problems);
     Json body = ParseBody(state, call);
     CheckMembers(body, "the body", {"BaseRequest", "SyncKey", "rr"}, problems);
@@ -390,10 +390,9 @@ Answer HandleWebSync(SimulatedService::State& state, const Call& call)
 Answer HandleSendMsg(SimulatedService::State& state, const Call& call)
 {
     std::lock_guard lock(state.m_mutex);
-    state.CheckHost(call, state.m_hosts.web);
-    QueryItems query = ParseQuery(call.request.target);
     std::vector<std::string> problems;
-    CheckQueryKeys(query, {"lang", "pass_ticket"}, problems);
+    QueryItems query =
+        state.CheckedQuery(call, state.m_hosts.web, {"lang", "pass_ticket"}, problems);
     CheckValue(query, "lang", "zh_CN", problems);
     Json body = ParseBody(state, call);
     CheckMembers(body, "the body", {"BaseRequest", "Msg", "Scene"}, problems);
@@ -430,10 +429,7 @@ Answer HandleSendMsg(SimulatedService::State& state, const Call& call)
     }
     std::string from = text(msg, "FromUserName");
     state.AddProblems(call, problems);
-    Session* session = CheckSession(state, call, base.sid,
-                                    {{"uin", base.uin},
-                                     {"skey", base.skey},
-                                     {"pass_ticket", QueryValue(query, "pass_ticket")}});
+    Session* session = CheckBodySession(state, call, base, query);
     if (session == nullptr) {
         return Refused();
     }
@@ -461,11 +457,10 @@ Answer HandleSendMsg(SimulatedService::State& state, const Call& call)
 Answer HandleLogout(SimulatedService::State& state, const Call& call)
 {
     std::lock_guard lock(state.m_mutex);
-    state.CheckHost(call, state.m_hosts.web);
-    QueryItems query = ParseQuery(call.request.target);
     QueryItems form = ParseForm(call.request.body);
     std::vector<std::string> problems;
-    CheckQueryKeys(query, {"redirect", "type", "skey"}, problems);
+    QueryItems query =
+        state.CheckedQuery(call, state.m_hosts.web, {"redirect", "type", "skey"}, problems);
     CheckValue(query, "redirect", "1", problems);
     CheckValue(query, "type", "0", problems);
     CheckQueryKeys(form, {"sid", "uin"}, problems);
@@ -477,8 +472,7 @@ Answer HandleLogout(SimulatedService::State& state, const Call& call)
         session->keys.live = false;
         state.m_changed.notify_all();
     }
-    Answer answer;
-    answer.content_type = "text/html";
+    Answer answer = MakeAnswer("text/html");
     const std::string gone =
         "=deleted; Domain=" + state.m_hosts.web + "; Path=/; Expires=Thu, 01-Jan-1970 00:00:01 GMT";
     for (const char* name : {"wxuin", "wxsid", "webwx_data_ticket"}) {
@@ -494,10 +488,10 @@ Answer HandleStartPage(SimulatedService::State& state, const Call& call)
     if (call.request.target != "/?&lang=zh_CN") {
         state.AddProblem(call, "start page " + call.request.target + ", expected /?&lang=zh_CN");
     }
-    Answer answer;
-    answer.content_type = "text/html; charset=utf-8";
-    answer.body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>微信网页版</title>"
-                  "</head><body></body></html>";
+    Answer answer =
+        MakeAnswer("text/html; charset=utf-8",
+                   "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>微信网页版</title>"
+                   "</head><body></body></html>");
     answer.headers.emplace_back("Set-Cookie", "pgv_pvid=" + state.RandomDigits(10) + "; Path=/");
     return answer;
 }
