@@ -77,6 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
             const int start = static_cast<signed char>(data[0]);
             CheckCut(text, left, right, start, (data[0] & 0x40) != 0);
             CheckCut(text, left, right, 0, false);
+            // Ignoring case folds what ToLowerCase lowers and nothing else: the ASCII letters
+            // that begin a character.
+            FUZZ_CHECK(chenglan::FindInText(text, left, start, true) ==
+                       chenglan::FindInText(chenglan::ToLowerCase(text),
+                                            chenglan::ToLowerCase(left), start, false));
         }
     }
     return 0;

@@ -57,7 +57,28 @@ char FoldAscii(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// The first occurrence at or after `from`, letter case of ASCII ignored; byte positions only.
+// Whether the needle stands at `index` with the letter case of ASCII ignored. Only a letter
+// that begins a character folds: the second byte of a pair matches only itself. A match is
+// kept only where it begins a character, and up to each byte the two texts agree, so the
+// needle's characters begin where the text's do.
+bool MatchesFoldedAt(std::string_view text, std::size_t index, std::string_view needle)
+{
+    for (std::size_t k = 0; k < needle.size();) {
+        const std::size_t width = std::min(CharacterWidth(needle, k), needle.size() - k);
+        if (width == 1) {
+            if (FoldAscii(text[index + k]) != FoldAscii(needle[k])) {
+                return false;
+            }
+        } else if (text.substr(index + k, width) != needle.substr(k, width)) {
+            return false;
+        }
+        k += width;
+    }
+    return true;
+}
+
+// The first occurrence at or after `from`, letter case of ASCII ignored; candidates at byte
+// positions, which the caller holds to character boundaries.
 std::size_t FindFoldedBytes(std::string_view text, std::string_view needle, std::size_t from)
 {
     if (needle.size() > text.size()) {
@@ -66,14 +87,7 @@ std::size_t FindFoldedBytes(std::string_view text, std::string_view needle, std:
     const char first = FoldAscii(needle.front());
     const std::size_t last = text.size() - needle.size();
     for (std::size_t i = from; i <= last; ++i) {
-        if (FoldAscii(text[i]) != first) {
-            continue;
-        }
-        std::size_t k = 1;
-        while (k < needle.size() && FoldAscii(text[i + k]) == FoldAscii(needle[k])) {
-            ++k;
-        }
-        if (k == needle.size()) {
+        if (FoldAscii(text[i]) == first && MatchesFoldedAt(text, i, needle)) {
             return i;
         }
     }

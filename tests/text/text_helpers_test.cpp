@@ -56,6 +56,19 @@ TEST(FindInText, Table)
          "9",
          "9", 1, false, 5},
         {"ignore case on a trail letter", kLetterTrail + "a", "a", 1, true, 3},
+        {"ignore case leaves a pair's second byte", "\xB0\x61", "\xB0\x41", 1, true, -1},
+        {"ignore case leaves a pair's second byte, upper in the text", "\xB0\x41", "\xB0\x61", 1,
+         true, -1},
+        {"ignore case leaves it also past the first character", "a\xB0\x61", "A\xB0\x41", 1, true,
+         -1},
+        {"ignore case: the same pair matches", "x\xB0\x61", "\xB0\x61", 1, true, 2},
+        {"ignore case folds a letter behind a pair",
+         "\xB0\x61"
+         "B",
+         "\xB0\x61"
+         "b",
+         1, true, 1},
+        {"ignore case finds the pair that is equal", "\xB0\x61\xB0\x41", "\xB0\x41", 1, true, 3},
     };
     for (const Row& row : table) {
         SCOPED_TRACE(row.name);
@@ -90,6 +103,7 @@ TEST(FindLastInText, Table)
         EXPECT_EQ(FindLastInText(row.text, row.needle, row.start), row.expected);
     }
     EXPECT_EQ(FindLastInText("A.b.a", "A", std::nullopt, true), 5);
+    EXPECT_EQ(FindLastInText("\xB0\x41\xB0\x61", "\xB0\x41", std::nullopt, true), 1);
 }
 
 TEST(TextCuts, LeftRightMid)
@@ -132,6 +146,14 @@ TEST(ReplaceInText, Table)
         {"empty find changes nothing", "abc", "", "x", true, "abc"},
         {"empty text", "", "a", "b", true, ""},
         {"second byte of a pair is passed over", kAtTrail + "@", "@", "#", true, kAtTrail + "#"},
+        {"ignore case leaves a pair's second byte", "\xB0\x61\xB0\x41", "\xB0\x41", "#", false,
+         "\xB0\x61#"},
+        {"ignore case folds the letters behind a pair",
+         "\xB0\x61"
+         "Ab",
+         "\xB0\x61"
+         "aB",
+         "#", false, "#"},
     };
     for (const Row& row : table) {
         SCOPED_TRACE(row.name);
@@ -187,6 +209,7 @@ TEST(Spaces, TrimAndRemove)
         {"A1 A1 across two characters is no space", "\xB0\xA1\xA1x", "\xB0\xA1\xA1x",
          "\xB0\xA1\xA1x"},
         {"hanzi kept", G(" 你好 "), G("你好"), G("你好")},
+        {"pair cut short by the end", " a \xB0", "a \xB0", "a\xB0"},
     };
     for (const Row& row : table) {
         SCOPED_TRACE(row.name);
@@ -280,6 +303,10 @@ TEST(TextBetween, Table)
         {"ignore case", "Window.QRLogin.UUID = \"x\";", "uuid = \"", "\"", 0, true, "x"},
         {"case counts", "Window.QRLogin.UUID = \"x\";", "uuid = \"", "\"", 0, false, ""},
         {"delimiter not found inside a pair", kAtTrail + "x@y@", "@", "@", 0, false, "y"},
+        {"ignore case leaves a pair's second byte in the left delimiter", "\xB0\x61[x]\xB0\x41[y]",
+         "\xB0\x41[", "]", 0, true, "y"},
+        {"ignore case leaves a pair's second byte in the right delimiter", "[x\xB0\x61]\xB0\x41]",
+         "[", "\xB0\x41]", 0, true, "x\xB0\x61]"},
         {"retcode", "window.synccheck={retcode:\"0\",selector:\"2\"}", "retcode:\"", "\"", 0, false,
          "0"},
         {"hanzi between", G("【你好】"), G("【"), G("】"), 0, false, G("你好")},
