@@ -52,6 +52,26 @@ CharacterStep StepAt(std::string_view text, std::size_t index)
     return {std::min(CharacterWidth(text, index), text.size() - index), false};
 }
 
+// Calls visit(begin, end) with the byte range of each run of characters between spaces, in
+// order; runs are never empty. Walked forward only: a pair cannot be recognised backward.
+template <typename Visit> void ForEachRunBetweenSpaces(std::string_view text, Visit visit)
+{
+    std::size_t runBegin = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const CharacterStep step = StepAt(text, i);
+        if (step.space) {
+            if (i > runBegin) {
+                visit(runBegin, i);
+            }
+            runBegin = i + step.width;
+        }
+        i += step.width;
+    }
+    if (runBegin < text.size()) {
+        visit(runBegin, text.size());
+    }
+}
+
 char FoldAscii(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -257,42 +277,25 @@ TextArray SplitText(std::string_view text, std::string_view separator)
 
 GbkText TrimSpaces(std::string_view text)
 {
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        const CharacterStep step = StepAt(text, begin);
-        if (!step.space) {
-            break;
+    std::size_t begin = kNotFound;
+    std::size_t end = 0;
+    // From the first run that is no space to the end of the last one.
+    ForEachRunBetweenSpaces(text, [&begin, &end](std::size_t runBegin, std::size_t runEnd) {
+        if (begin == kNotFound) {
+            begin = runBegin;
         }
-        begin += step.width;
-    }
-    // The end of the last character that is no space, found walking forward: a pair cannot
-    // be recognised reading backward.
-    std::size_t end = begin;
-    for (std::size_t i = begin; i < text.size();) {
-        const CharacterStep step = StepAt(text, i);
-        i += step.width;
-        if (!step.space) {
-            end = i;
-        }
-    }
-    return GbkText(text.substr(begin, end - begin));
+        end = runEnd;
+    });
+    return begin == kNotFound ? GbkText() : GbkText(text.substr(begin, end - begin));
 }
 
 GbkText RemoveAllSpaces(std::string_view text)
 {
     GbkText result;
     result.reserve(text.size());
-    // The characters between two spaces are copied as one run.
-    std::size_t runStart = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        const CharacterStep step = StepAt(text, i);
-        if (step.space) {
-            result.append(text.substr(runStart, i - runStart));
-            runStart = i + step.width;
-        }
-        i += step.width;
-    }
-    result.append(text.substr(std::min(runStart, text.size())));
+    ForEachRunBetweenSpaces(text, [&result, text](std::size_t runBegin, std::size_t runEnd) {
+        result.append(text.substr(runBegin, runEnd - runBegin));
+    });
     return result;
 }
 

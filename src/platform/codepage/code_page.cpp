@@ -121,7 +121,7 @@ const IconvConverter& ConverterFor(int fromCodePage, int toCodePage)
 
 } // namespace
 
-Bytes MultiByteToWide(std::string_view text, int codePage)
+WideBytes MultiByteToWide(std::string_view text, int codePage)
 {
     text = UpToZeroByte(text);
     if (text.empty()) {
@@ -132,13 +132,13 @@ Bytes MultiByteToWide(std::string_view text, int codePage)
     if (wide.empty()) {
         return {};
     }
-    Bytes result(wide.begin(), wide.end());
+    WideBytes result(wide.begin(), wide.end());
     result.push_back(0);
     result.push_back(0);
     return result;
 }
 
-std::string WideToMultiByte(const Bytes& wide, int codePage)
+std::string WideToMultiByte(const WideBytes& wide, int codePage)
 {
     std::size_t units = wide.size() / kWideUnit;
     for (std::size_t i = 0; i < units; ++i) {
