@@ -424,6 +424,12 @@ Answer HandleSendMsg(SimulatedService::State& state, const Call& call)
     if (text(msg, "ClientMsgId") != sent.local_id) {
         problems.push_back("Msg.ClientMsgId differs from Msg.LocalID");
     }
+    // The service takes a repeated id for a message it already has.
+    if (std::any_of(state.m_sent.begin(), state.m_sent.end(), [&](const SentMessage& earlier) {
+            return earlier.local_id == sent.local_id;
+        })) {
+        problems.push_back("Msg.LocalID " + sent.local_id + " repeats an earlier message's id");
+    }
     if (text(body, "Scene") != "0") {
         problems.push_back("Scene is not \"0\"");
     }

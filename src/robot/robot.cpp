@@ -7,8 +7,8 @@
 
 namespace chenglan {
 
-Robot::Robot(int& argc, char** argv, Settings settings)
-    : m_settings(std::move(settings)), m_gui(argc, argv)
+Robot::Robot(int& argc, char** argv, Settings settings, MessageIdSource::Clock messageClock)
+    : m_settings(std::move(settings)), m_gui(argc, argv), m_messageIds(std::move(messageClock))
 {
     RegisterWindows(*this);
 }

@@ -4,19 +4,21 @@
 #include "robot/session_state.h"
 #include "robot/settings.h"
 #include "robot/workers.h"
+#include "text/message_ids.h"
 
 namespace chenglan {
 
-// The running program: GUI runtime with both windows, settings, the session record and the
-// workers. Made once by ProgramStart and handed by reference to every handler and flow.
-// Members go in reverse order: workers are stopped and joined before the session record and
-// the windows are released.
+// The running program: GUI runtime with both windows, settings, the session record, the
+// source of message ids and the workers. Made once by ProgramStart and handed by reference to
+// every handler and flow. Members go in reverse order: workers are stopped and joined before
+// the session record and the windows are released.
 class Robot
 {
 public:
     // Starts the runtime (and the application object unless one exists) and registers the
-    // two windows; nothing is shown yet.
-    Robot(int& argc, char** argv, Settings settings);
+    // two windows; nothing is shown yet. The message ids read the clock given.
+    Robot(int& argc, char** argv, Settings settings,
+          MessageIdSource::Clock messageClock = &std::chrono::system_clock::now);
     ~Robot();
     Robot(const Robot&) = delete;
     Robot& operator=(const Robot&) = delete;
@@ -24,6 +26,7 @@ public:
     gui::Runtime& Gui() { return m_gui; }
     const Settings& Config() const { return m_settings; }
     SessionState& Session() { return m_session; }
+    MessageIdSource& MessageIds() { return m_messageIds; }
     WorkerSet& Workers() { return m_workers; }
 
     // A new login worker running StartQrLogin; retires the one before (any thread).
@@ -33,6 +36,7 @@ private:
     Settings m_settings;
     gui::Runtime m_gui;
     SessionState m_session;
+    MessageIdSource m_messageIds;
     WorkerSet m_workers;
 };
 

@@ -11,7 +11,6 @@
 #include "robot/session_requests.h"
 #include "robot/worker_context.h"
 #include "text/encoding.h"
-#include "text/random_digits.h"
 #include "text/time_helpers.h"
 #include "web/http_request.h"
 
@@ -77,7 +76,7 @@ void SendToCheckedRows(Robot& robot, std::stop_token stop)
 void WebSendMessage(const WorkerContext& worker, int type, const GbkText& to,
                     std::string_view utf8Content, GbkText& ret)
 {
-    GbkText id = UnixTimestampText() + RandomDigits(4);
+    GbkText id = worker.robot().MessageIds().Next();
     SessionFields session = worker.robot().Session().Snapshot();
     Bytes reply = RequestWithSessionJar(worker, urls::SendMessage(session), HttpMethodPost,
                                         bodies::SendMessage(session, type, to, utf8Content, id));

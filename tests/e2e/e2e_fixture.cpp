@@ -30,7 +30,7 @@ void EndToEndTest::Start(sim::Scenario scenario)
     static char* argv[] = {name, nullptr};
     Settings settings = ReadSettingsFromEnvironment();
     settings.timings = m_timings;
-    m_robot = std::make_unique<Robot>(argc, argv, std::move(settings));
+    m_robot = std::make_unique<Robot>(argc, argv, std::move(settings), messageClock);
     ASSERT_TRUE(Gui().LoadStartWindow(controls::kMainWindow));
 }
 

@@ -34,6 +34,9 @@ protected:
 
     // The robot's pauses and limits for the next Start; tests shorten them.
     RobotTimings& Timings() { return m_timings; }
+    // The clock of the robot's message ids: the system clock unless a test sets another one
+    // before Start.
+    MessageIdSource::Clock messageClock = &std::chrono::system_clock::now;
 
     Robot& robot() { return *m_robot; }
     gui::Runtime& Gui() { return m_robot->Gui(); }

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <set>
 
 using namespace chenglan;
 using namespace chenglan::testing;
@@ -76,6 +77,29 @@ TEST_F(SendTest, SendsToEveryTickedRowInOrderWithAStatusEach)
     std::string log = Content(controls::kMessageLog);
     EXPECT_NE(log.find("【我】-->【甲】：" + text + "\r\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("【丁】"), std::string::npos);
+    EXPECT_TRUE(Service().Problems().empty());
+}
+
+TEST_F(SendTest, TwoWorkersSendingInOneMillisecondGiveEveryMessageItsOwnId)
+{
+    // Every message falls into the same millisecond.
+    messageClock = [] { return SystemTime(std::chrono::milliseconds(1704067200123)); };
+    Start(FiveContacts());
+    LogIn();
+    ASSERT_TRUE(WaitFor([this] { return RowCount() == 5; }));
+    for (int row = 0; row < 5; ++row) {
+        Tick(row);
+    }
+    Type("x");
+    Click(controls::kSendButton);
+    Click(controls::kSendButton);
+
+    ASSERT_TRUE(WaitFor([this] { return Service().SentMessages().size() == 10; }));
+    std::set<std::string> ids;
+    for (const sim::SentMessage& message : Service().SentMessages()) {
+        EXPECT_EQ(message.local_id.substr(0, 13), "1704067200123") << message.local_id;
+        EXPECT_TRUE(ids.insert(message.local_id).second) << "repeated " << message.local_id;
+    }
     EXPECT_TRUE(Service().Problems().empty());
 }
 

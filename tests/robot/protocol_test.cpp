@@ -5,8 +5,10 @@
 #include "robot/protocol/service_urls.h"
 #include "text/encoding.h"
 
+#include <array>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <set>
 
 using namespace chenglan;
 
@@ -95,13 +97,25 @@ TEST(ServiceUrls, EmptySyncKeyLeavesAnEmptyValue)
     EXPECT_NE(url.find("&synckey=&_=T"), GbkText::npos) << url;
 }
 
-TEST(RequestBodies, DeviceIdIsELetterAndFifteenDigits)
+TEST(RequestBodies, DeviceIdsAreELetterAndFifteenEvenlySpreadDigitsNoTwoAlike)
 {
-    for (int i = 0; i < 50; ++i) {
+    constexpr int kIds = 10000;
+    std::set<GbkText> seen;
+    std::array<int, 10> counts{};
+    for (int i = 0; i < kIds; ++i) {
         GbkText id = bodies::NewDeviceId();
-        ASSERT_EQ(id.size(), 16u);
-        EXPECT_EQ(id[0], 'e');
-        EXPECT_EQ(id.find_first_not_of("0123456789", 1), GbkText::npos) << id;
+        ASSERT_EQ(id.size(), 16u) << id;
+        ASSERT_EQ(id[0], 'e') << id;
+        ASSERT_EQ(id.find_first_not_of("0123456789", 1), GbkText::npos) << id;
+        EXPECT_TRUE(seen.insert(id).second) << "repeated " << id;
+        for (std::size_t k = 1; k < id.size(); ++k) {
+            ++counts[static_cast<std::size_t>(id[k] - '0')];
+        }
+    }
+    // 15,000 of each digit on average; the bounds lie far outside chance.
+    for (int digit = 0; digit < 10; ++digit) {
+        EXPECT_GT(counts[digit], 13500) << "digit " << digit;
+        EXPECT_LT(counts[digit], 16500) << "digit " << digit;
     }
 }
 

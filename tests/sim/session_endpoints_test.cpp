@@ -318,6 +318,8 @@ TEST_F(SimSession, SendMessageAnswersPerReceiver)
         {"a receiver the scenario refuses", members[2].user_name, "17000000000001236", 1205, ""},
         {"a 16-digit id", members[0].user_name, "1700000000000123", 0, "is not 17 digits"},
         {"nobody", "@nobody", "17000000000001237", 1204, "is no contact"},
+        {"an id sent before", members[1].user_name, "17000000000001234", 0,
+         "repeats an earlier message's id"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -342,7 +344,7 @@ TEST_F(SimSession, SendMessageAnswersPerReceiver)
         }
     }
     std::vector<SentMessage> sent = service->SentMessages();
-    ASSERT_EQ(sent.size(), 5u);
+    ASSERT_EQ(sent.size(), 6u);
     EXPECT_EQ(sent[0].content, "你好\"\\\n");
     EXPECT_EQ(sent[2].ret, 1205);
 }

@@ -1,39 +1,72 @@
 #include "text/random_digits.h"
 
+#include <array>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <string>
+#include <thread>
 #include <vector>
 
 using namespace chenglan;
 
 namespace {
 
-// A counter that gives the listed values in turn and counts how often it was read.
-class ScriptedCounter
+// Counters of machines the digits must not depend on.
+struct CounterCase
 {
-public:
-    explicit ScriptedCounter(std::vector<std::uint32_t> values) : m_values(std::move(values)) {}
+    const char* name;
+    std::uint32_t first;
+    std::uint32_t step;
+};
+
+const std::vector<CounterCase> kCounters = {
+    {"moves in steps of 20", 1000, 20},
+    {"stands still at 0", 0, 0},
+    {"stands still at 2^32 - 1", 0xFFFFFFFFU, 0},
+    {"moves in steps of 2^16", 7, 0x10000},
+};
+
+// Reads the case's counter and counts the reads.
+struct SteppingCounter
+{
+    explicit SteppingCounter(const CounterCase& counterCase)
+        : next(counterCase.first), step(counterCase.step)
+    {
+    }
 
     CounterSource Source()
     {
-        return [this] { return m_values[m_reads++ % m_values.size()]; };
+        return [this] {
+            ++reads;
+            const std::uint32_t value = next;
+            next += step;
+            return value;
+        };
     }
 
-    std::size_t Reads() const { return m_reads; }
-
-private:
-    std::vector<std::uint32_t> m_values;
-    std::size_t m_reads = 0;
+    std::uint32_t next;
+    std::uint32_t step;
+    std::size_t reads = 0;
 };
+
+// How often each digit 0 to 9 stands in the texts.
+std::array<int, 10> DigitCounts(const std::string& digits)
+{
+    std::array<int, 10> counts{};
+    for (char c : digits) {
+        ++counts.at(static_cast<std::size_t>(c - '0'));
+    }
+    return counts;
+}
 
 } // namespace
 
-TEST(RandomInRange, MapsTheCounterValue)
+TEST(MapIntoRange, TheMultiplyAndAddOfADraw)
 {
     struct Row
     {
         const char* name;
-        std::uint32_t counter;
+        std::uint32_t value;
         int low;
         int high;
         int expected;
@@ -52,56 +85,77 @@ TEST(RandomInRange, MapsTheCounterValue)
     };
     for (const Row& row : table) {
         SCOPED_TRACE(row.name);
-        ScriptedCounter counter({row.counter});
-        EXPECT_EQ(RandomInRange(row.low, row.high, counter.Source()), row.expected);
-        EXPECT_EQ(counter.Reads(), 1U);
+        EXPECT_EQ(MapIntoRange(row.value, row.low, row.high), row.expected);
     }
 }
 
-TEST(RandomInRange, EmptyRangeGivesZeroWithoutReadingTheCounter)
+TEST(RandomInRange, DigitsVaryEvenlyWhateverTheCounterDoes)
 {
-    ScriptedCounter counter({0});
-    EXPECT_EQ(RandomInRange(9, 0, counter.Source()), 0);
-    EXPECT_EQ(counter.Reads(), 0U);
+    constexpr int kDraws = 10000;
+    for (const CounterCase& counterCase : kCounters) {
+        SCOPED_TRACE(counterCase.name);
+        SteppingCounter counter(counterCase);
+        std::string digits;
+        for (int i = 0; i < kDraws; ++i) {
+            const int digit = RandomInRange(0, 9, counter.Source());
+            ASSERT_GE(digit, 0);
+            ASSERT_LE(digit, 9);
+            digits.push_back(static_cast<char>('0' + digit));
+        }
+        EXPECT_EQ(counter.reads, static_cast<std::size_t>(kDraws));
+        // 1,000 each on average; the bounds lie more than six standard deviations out.
+        const std::array<int, 10> counts = DigitCounts(digits);
+        for (int digit = 0; digit < 10; ++digit) {
+            EXPECT_GT(counts[digit], 800) << "digit " << digit;
+            EXPECT_LT(counts[digit], 1200) << "digit " << digit;
+        }
+    }
 }
 
-TEST(RandomInRange, DefaultCounterStaysInRange)
+TEST(RandomInRange, StaysInRangeAndReachesBothEnds)
 {
+    struct Row
+    {
+        const char* name;
+        int low;
+        int high;
+    };
+    const std::vector<Row> table = {
+        {"digits", 0, 9},        {"one to five", 1, 5},
+        {"negative low", -3, 3}, {"negative range", -10, -1},
+        {"single value", 5, 5},  {"two values", 0, 1},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.name);
+        SteppingCounter counter(kCounters.front());
+        bool sawLow = false;
+        bool sawHigh = false;
+        for (int i = 0; i < 2000; ++i) {
+            const int value = RandomInRange(row.low, row.high, counter.Source());
+            ASSERT_GE(value, row.low);
+            ASSERT_LE(value, row.high);
+            sawLow = sawLow || value == row.low;
+            sawHigh = sawHigh || value == row.high;
+        }
+        EXPECT_TRUE(sawLow);
+        EXPECT_TRUE(sawHigh);
+    }
     for (int i = 0; i < 1000; ++i) {
-        int value = RandomInRange(-3, 3);
+        const int value = RandomInRange(-3, 3);
         ASSERT_GE(value, -3);
         ASSERT_LE(value, 3);
     }
 }
 
-TEST(RandomDigits, OneDrawPerDigitByMode)
+TEST(RandomInRange, EmptyRangeGivesZeroWithoutReadingTheCounter)
 {
-    struct Row
-    {
-        const char* name;
-        int count;
-        int mode;
-        std::vector<std::uint32_t> counter;
-        GbkText expected;
-    };
-    const std::vector<Row> table = {
-        {"any digit", 4, kAnyDigits, {0, 1, 2, 3}, "7036"},
-        {"odd", 1, kOddDigits, {0}, "5"},
-        {"even", 1, kEvenDigits, {0}, "4"},
-        {"other mode is even", 1, -1, {0}, "4"},
-        {"mode 7 is even", 1, 7, {0}, "4"},
-        {"zero count", 0, kAnyDigits, {0}, ""},
-        {"negative count", -3, kAnyDigits, {0}, ""},
-    };
-    for (const Row& row : table) {
-        SCOPED_TRACE(row.name);
-        ScriptedCounter counter(row.counter);
-        EXPECT_EQ(RandomDigits(row.count, row.mode, counter.Source()), row.expected);
-        EXPECT_EQ(counter.Reads(), static_cast<std::size_t>(std::max(row.count, 0)));
-    }
+    SteppingCounter counter(kCounters.front());
+    EXPECT_EQ(RandomInRange(9, 0, counter.Source()), 0);
+    EXPECT_EQ(RandomInRange(0, -1, counter.Source()), 0);
+    EXPECT_EQ(counter.reads, 0U);
 }
 
-TEST(RandomDigits, DigitsOfEveryMode)
+TEST(RandomDigits, EveryDigitOfTheModeAndNoOther)
 {
     struct Row
     {
@@ -113,18 +167,52 @@ TEST(RandomDigits, DigitsOfEveryMode)
         {"any", kAnyDigits, "0123456789"}, {"odd", kOddDigits, "13579"}, {"even 2", 2, "02468"},
         {"even -1", -1, "02468"},          {"even 7", 7, "02468"},
     };
+    constexpr int kCount = 1000;
     for (const Row& row : table) {
         SCOPED_TRACE(row.name);
-        // Every counter value in a range wide enough to reach every digit.
-        std::uint32_t next = 0;
-        GbkText digits = RandomDigits(40, row.mode, [&next] { return next++; });
-        ASSERT_EQ(digits.size(), 40U);
+        // A counter that stands still: the digits must vary all the same.
+        SteppingCounter counter(kCounters[1]);
+        const GbkText digits = RandomDigits(kCount, row.mode, counter.Source());
+        ASSERT_EQ(digits.size(), static_cast<std::size_t>(kCount));
+        EXPECT_EQ(counter.reads, static_cast<std::size_t>(kCount)) << "one draw per digit";
         EXPECT_EQ(digits.find_first_not_of(row.allowed), GbkText::npos) << digits;
         for (const char* c = row.allowed; *c != '\0'; ++c) {
             EXPECT_NE(digits.find(*c), GbkText::npos) << *c;
         }
     }
-    GbkText id = RandomDigits(15);
+}
+
+TEST(RandomDigits, NoDigitsForACountOfZeroOrLess)
+{
+    for (int count : {0, -3}) {
+        SCOPED_TRACE(count);
+        SteppingCounter counter(kCounters.front());
+        EXPECT_EQ(RandomDigits(count, kAnyDigits, counter.Source()), "");
+        EXPECT_EQ(counter.reads, 0U);
+    }
+    const GbkText id = RandomDigits(15);
     ASSERT_EQ(id.size(), 15U);
     EXPECT_EQ(id.find_first_not_of("0123456789"), GbkText::npos);
+}
+
+TEST(RandomDigits, EachThreadDrawsDigitsOfItsOwn)
+{
+    // The same counter in two threads: only the threads' own generators tell them apart.
+    constexpr int kThreads = 4;
+    std::vector<GbkText> texts(kThreads);
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&texts, t] {
+                SteppingCounter counter(kCounters[1]);
+                texts[static_cast<std::size_t>(t)] = RandomDigits(32, kAnyDigits, counter.Source());
+            });
+        }
+    }
+    for (int a = 0; a < kThreads; ++a) {
+        ASSERT_EQ(texts[a].size(), 32U);
+        for (int b = a + 1; b < kThreads; ++b) {
+            EXPECT_NE(texts[a], texts[b]) << "threads " << a << " and " << b;
+        }
+    }
 }
