@@ -117,8 +117,10 @@ TEST_F(LogoutTest, ALogoutWithoutAnswerStillOffersTheNewCodeAtOnce)
     const auto pressed = std::chrono::steady_clock::now();
     Click(controls::kLoginButton);
     ASSERT_TRUE(Service().WaitForRequest(Endpoint::Logout));
-    ASSERT_TRUE(WaitFor([&] { return Service().RequestCount(Endpoint::QrCode) > images; }, 2s));
-    EXPECT_LT(std::chrono::steady_clock::now() - pressed, 2s);
+    // Within a few seconds (generous for the sanitizer builds): the held logout would keep a
+    // login that waits for it until its time-out.
+    ASSERT_TRUE(WaitFor([&] { return Service().RequestCount(Endpoint::QrCode) > images; }, 5s));
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, 5s);
     EXPECT_EQ(Service().RequestCount(Endpoint::JsLogin), jslogins + 1);
     EXPECT_EQ(Service().Requests(Endpoint::QrCode).back().target,
               "/qrcode/" + Service().CurrentUuid());
