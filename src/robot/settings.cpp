@@ -6,9 +6,11 @@ namespace chenglan {
 
 namespace {
 
-void ReadVariable(const char* name, std::string& value)
+using Lookup = std::function<const char*(const char* name)>;
+
+void ReadVariable(const Lookup& lookup, const char* name, std::string& value)
 {
-    const char* text = std::getenv(name);
+    const char* text = lookup(name);
     if (text != nullptr && *text != '\0') {
         value = text;
     }
@@ -35,14 +37,19 @@ std::vector<std::string> SplitAtCommas(const std::string& text)
 
 Settings ReadSettingsFromEnvironment()
 {
+    return ReadSettings([](const char* name) -> const char* { return std::getenv(name); });
+}
+
+Settings ReadSettings(const Lookup& lookup)
+{
     Settings settings;
-    ReadVariable("CHENGLAN_LOGIN_HOST", settings.loginHost);
-    ReadVariable("CHENGLAN_QR_HOST", settings.qrHost);
-    ReadVariable("CHENGLAN_APPID", settings.appId);
-    ReadVariable("CHENGLAN_PUSH_PREFIX", settings.pushPrefix);
-    ReadVariable("CHENGLAN_CA_FILE", settings.caFile);
+    ReadVariable(lookup, "CHENGLAN_LOGIN_HOST", settings.loginHost);
+    ReadVariable(lookup, "CHENGLAN_QR_HOST", settings.qrHost);
+    ReadVariable(lookup, "CHENGLAN_APPID", settings.appId);
+    ReadVariable(lookup, "CHENGLAN_PUSH_PREFIX", settings.pushPrefix);
+    ReadVariable(lookup, "CHENGLAN_CA_FILE", settings.caFile);
     std::string connectTo;
-    ReadVariable("CHENGLAN_CONNECT_TO", connectTo);
+    ReadVariable(lookup, "CHENGLAN_CONNECT_TO", connectTo);
     settings.connectTo = SplitAtCommas(connectTo);
     return settings;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,9 @@ struct Settings
     RobotTimings timings;
 };
 
-// The defaults, each replaced by its variable when that is set and not empty.
+// The defaults, each replaced by its variable when that is set and not empty. The lookup gives
+// a variable's value, or null when it is not set.
+Settings ReadSettings(const std::function<const char*(const char* name)>& lookup);
 Settings ReadSettingsFromEnvironment();
 
 } // namespace chenglan

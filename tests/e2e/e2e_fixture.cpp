@@ -18,17 +18,19 @@ std::string Utf8(const GbkText& text)
     return GbkToUtf8(text);
 }
 
-void EndToEndTest::Start(sim::Scenario scenario)
+void EndToEndTest::Start(sim::Scenario scenario,
+                         const std::vector<std::pair<std::string, std::string>>& variables)
 {
     m_service = std::make_unique<sim::SimulatedService>(std::move(scenario));
-    m_environment = std::make_unique<ScopedEnvironment>();
-    for (const auto& [name, value] : m_service->RobotSettings()) {
-        m_environment->Set(name, value);
-    }
+    // Given to the robot and its network layers directly: the environment stays as it is while
+    // workers of the test run.
+    m_settings = std::make_unique<ScopedNetworkSettings>();
+    m_settings->Set(m_service->RobotSettings());
+    m_settings->Set(variables);
     static int argc = 1;
     static char name[] = "e2e_tests";
     static char* argv[] = {name, nullptr};
-    Settings settings = ReadSettingsFromEnvironment();
+    Settings settings = ReadSettings(m_settings->Lookup());
     settings.timings = m_timings;
     m_robot = std::make_unique<Robot>(argc, argv, std::move(settings), messageClock);
     ASSERT_TRUE(Gui().LoadStartWindow(controls::kMainWindow));
@@ -38,7 +40,7 @@ void EndToEndTest::TearDown()
 {
     EndProgram();
     m_service.reset();
-    m_environment.reset();
+    m_settings.reset();
 }
 
 void EndToEndTest::EndProgram()

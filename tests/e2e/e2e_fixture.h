@@ -4,7 +4,7 @@
 #include "robot/controls.h"
 #include "robot/robot.h"
 #include "sim/simulated_service.h"
-#include "tests/support/scoped_environment.h"
+#include "tests/support/scoped_network_settings.h"
 
 #include <QTest>
 #include <QWidget>
@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace chenglan::testing {
 
@@ -24,8 +26,10 @@ class EndToEndTest : public ::testing::Test
 protected:
     void TearDown() override;
 
-    // Starts the service with the scenario and a robot that talks to it.
-    void Start(sim::Scenario scenario = {});
+    // Starts the service with the scenario and a robot that talks to it, with the settings
+    // that point it there and the variables given (for instance a shorter time-out).
+    void Start(sim::Scenario scenario = {},
+               const std::vector<std::pair<std::string, std::string>>& variables = {});
     // Presses the login button and waits until the session's contact list is shown.
     void LogIn();
     // The same for a scenario whose login only the live controls move (polls_before_scan
@@ -62,7 +66,7 @@ protected:
 
 private:
     RobotTimings m_timings;
-    std::unique_ptr<ScopedEnvironment> m_environment;
+    std::unique_ptr<ScopedNetworkSettings> m_settings;
     std::unique_ptr<sim::SimulatedService> m_service;
     std::unique_ptr<Robot> m_robot;
 };

@@ -3,7 +3,6 @@
 // the service does, and closes at once.
 #include "e2e_fixture.h"
 #include "robot/session_state.h"
-#include "tests/support/scoped_environment.h"
 
 #include <string>
 #include <thread>
@@ -136,9 +135,7 @@ TEST_F(ServiceFaultTest, ClosingTheProgramWhileEachRequestHangsEndsAtOnce)
 
 TEST_F(ServiceFaultTest, AHungSyncCheckEndsAtItsTimeOutAndThePollGoesOn)
 {
-    ScopedEnvironment environment;
-    environment.Set("CHENGLAN_RECEIVE_TIMEOUT_MS", "1000");
-    Start();
+    Start({}, {{"CHENGLAN_RECEIVE_TIMEOUT_MS", "1000"}});
     LogIn();
     ASSERT_TRUE(Requested(Endpoint::SyncCheck));
 

@@ -7,7 +7,9 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -159,34 +161,53 @@ TEST(SessionState, MergesIntoTheJarAsItStandsSoNoMergeIsLost)
     EXPECT_EQ(items, static_cast<std::size_t>(kThreads * kMerges));
 }
 
-TEST(Settings, ReadsTheEnvironmentOverTheDefaults)
+// The variables over the defaults, given through a lookup: the process's environment is never
+// written while workers of other tests may read it.
+TEST(Settings, VariablesReplaceTheDefaultsWhenSetAndNotEmpty)
 {
-    unsetenv("CHENGLAN_LOGIN_HOST");
-    unsetenv("CHENGLAN_QR_HOST");
-    unsetenv("CHENGLAN_APPID");
-    unsetenv("CHENGLAN_PUSH_PREFIX");
-    unsetenv("CHENGLAN_CA_FILE");
-    unsetenv("CHENGLAN_CONNECT_TO");
-    Settings defaults = ReadSettingsFromEnvironment();
-    EXPECT_EQ(defaults.loginHost, "login.wx.qq.com");
-    EXPECT_EQ(defaults.qrHost, "login.weixin.qq.com");
-    EXPECT_EQ(defaults.appId, "wx782c26e4c19acffb");
-    EXPECT_EQ(defaults.pushPrefix, "webpush.");
-    EXPECT_EQ(defaults.caFile, "");
-    EXPECT_TRUE(defaults.connectTo.empty());
-
-    setenv("CHENGLAN_LOGIN_HOST", "login.test", 1);
-    setenv("CHENGLAN_QR_HOST", "", 1); // empty keeps the default
-    setenv("CHENGLAN_CONNECT_TO", "wx.test:443:127.0.0.1:8443,,login.test:443:127.0.0.1:9443", 1);
-    Settings changed = ReadSettingsFromEnvironment();
-    EXPECT_EQ(changed.loginHost, "login.test");
-    EXPECT_EQ(changed.qrHost, "login.weixin.qq.com");
-    ASSERT_EQ(changed.connectTo.size(), 2u);
-    EXPECT_EQ(changed.connectTo[0], "wx.test:443:127.0.0.1:8443");
-    EXPECT_EQ(changed.connectTo[1], "login.test:443:127.0.0.1:9443");
-    unsetenv("CHENGLAN_LOGIN_HOST");
-    unsetenv("CHENGLAN_QR_HOST");
-    unsetenv("CHENGLAN_CONNECT_TO");
+    struct Case
+    {
+        const char* name;
+        std::map<std::string, std::string> variables;
+        Settings expected;
+    };
+    Settings changed;
+    changed.loginHost = "login.test";
+    changed.appId = "wx1";
+    changed.pushPrefix = "push.";
+    changed.caFile = "/tmp/ca.pem";
+    changed.connectTo = {"wx.test:443:127.0.0.1:8443", "login.test:443:127.0.0.1:9443"};
+    const Case cases[] = {
+        {"none set", {}, Settings{}},
+        {"empty values keep the defaults",
+         {{"CHENGLAN_LOGIN_HOST", ""}, {"CHENGLAN_QR_HOST", ""}, {"CHENGLAN_CONNECT_TO", ""}},
+         Settings{}},
+        {"each set",
+         {{"CHENGLAN_LOGIN_HOST", "login.test"},
+          {"CHENGLAN_QR_HOST", ""},
+          {"CHENGLAN_APPID", "wx1"},
+          {"CHENGLAN_PUSH_PREFIX", "push."},
+          {"CHENGLAN_CA_FILE", "/tmp/ca.pem"},
+          {"CHENGLAN_CONNECT_TO", "wx.test:443:127.0.0.1:8443,,login.test:443:127.0.0.1:9443,"}},
+         changed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings read = ReadSettings([&](const char* name) -> const char* {
+            auto found = c.variables.find(name);
+            return found == c.variables.end() ? nullptr : found->second.c_str();
+        });
+        EXPECT_EQ(read.loginHost, c.expected.loginHost);
+        EXPECT_EQ(read.qrHost, c.expected.qrHost);
+        EXPECT_EQ(read.appId, c.expected.appId);
+        EXPECT_EQ(read.pushPrefix, c.expected.pushPrefix);
+        EXPECT_EQ(read.caFile, c.expected.caFile);
+        EXPECT_EQ(read.connectTo, c.expected.connectTo);
+    }
+    EXPECT_EQ(Settings{}.loginHost, "login.wx.qq.com");
+    EXPECT_EQ(Settings{}.qrHost, "login.weixin.qq.com");
+    EXPECT_EQ(Settings{}.appId, "wx782c26e4c19acffb");
+    EXPECT_EQ(Settings{}.pushPrefix, "webpush.");
 }
 
 } // namespace

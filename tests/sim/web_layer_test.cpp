@@ -1,6 +1,6 @@
 #include "platform/inet/http_get_bytes.h"
 #include "sim/simulated_service.h"
-#include "tests/support/scoped_environment.h"
+#include "tests/support/scoped_network_settings.h"
 #include "web/http_request.h"
 
 #include <chrono>
@@ -33,10 +33,8 @@ std::string Stamp()
 TEST(SimWithWebLayer, LoginAndSessionRequestsPassTheChecks)
 {
     SimulatedService service;
-    ScopedEnvironment environment;
-    for (const auto& [name, value] : service.RobotSettings()) {
-        environment.Set(name, value);
-    }
+    ScopedNetworkSettings settings;
+    settings.Set(service.RobotSettings());
     const ServiceHosts& hosts = service.Hosts();
 
     HttpRequestParams js;

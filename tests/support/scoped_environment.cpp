@@ -38,20 +38,4 @@ void ScopedEnvironment::Unset(const std::string& name)
     ::unsetenv(name.c_str());
 }
 
-std::string ConnectToLocal(const std::string& host, int urlPort, int localPort)
-{
-    return host + ":" + std::to_string(urlPort) + ":127.0.0.1:" + std::to_string(localPort);
-}
-
-void UseLocalServers(ScopedEnvironment& environment, const std::string& caFile,
-                     const std::vector<std::string>& connectTo)
-{
-    std::string joined;
-    for (const std::string& entry : connectTo) {
-        joined += (joined.empty() ? "" : ",") + entry;
-    }
-    environment.Set("CHENGLAN_CA_FILE", caFile);
-    environment.Set("CHENGLAN_CONNECT_TO", joined);
-}
-
 } // namespace chenglan

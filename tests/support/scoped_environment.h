@@ -25,12 +25,4 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
 };
 
-// One CHENGLAN_CONNECT_TO entry: requests for host:urlPort go to 127.0.0.1:localPort.
-std::string ConnectToLocal(const std::string& host, int urlPort, int localPort);
-
-// Points the network layers at local servers: trusts caFile besides the system's
-// authorities (CHENGLAN_CA_FILE) and sets the comma-joined connectTo entries (CHENGLAN_CONNECT_TO).
-void UseLocalServers(ScopedEnvironment& environment, const std::string& caFile,
-                     const std::vector<std::string>& connectTo);
-
 } // namespace chenglan

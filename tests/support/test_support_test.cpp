@@ -2,6 +2,7 @@
 #include "tests/support/local_http_server.h"
 #include "tests/support/raw_http_server.h"
 #include "tests/support/scoped_environment.h"
+#include "tests/support/scoped_network_settings.h"
 #include "tests/support/temp_directory.h"
 
 #include <cstdlib>
@@ -114,16 +115,37 @@ TEST(ScopedEnvironment, PutsPreviousValuesBack)
     ::unsetenv("CHENGLAN_TEST_SUPPORT_MISSING");
     {
         ScopedEnvironment environment;
-        UseLocalServers(environment, "/tmp/ca.pem",
-                        {ConnectToLocal("wx.test", 443, 1234), ConnectToLocal("a", 80, 5)});
         environment.Set("CHENGLAN_TEST_SUPPORT_VALUE", "during");
         environment.Set("CHENGLAN_TEST_SUPPORT_MISSING", "x");
-        EXPECT_STREQ(std::getenv("CHENGLAN_CONNECT_TO"),
-                     "wx.test:443:127.0.0.1:1234,a:80:127.0.0.1:5");
         EXPECT_STREQ(std::getenv("CHENGLAN_TEST_SUPPORT_VALUE"), "during");
     }
     EXPECT_STREQ(std::getenv("CHENGLAN_TEST_SUPPORT_VALUE"), "before");
     EXPECT_EQ(std::getenv("CHENGLAN_TEST_SUPPORT_MISSING"), nullptr);
+}
+
+TEST(ScopedNetworkSettings, GivesTheLayersItsVariablesAndPutsTheirSettingsBack)
+{
+    const std::shared_ptr<const NetworkSettings> before = CurrentNetworkSettings();
+    const char* environmentConnectTo = std::getenv("CHENGLAN_CONNECT_TO");
+    {
+        ScopedNetworkSettings settings;
+        UseLocalServers(settings, "/tmp/ca.pem",
+                        {ConnectToLocal("wx.test", 443, 1234), ConnectToLocal("a", 80, 5)});
+        settings.Set("CHENGLAN_RECEIVE_TIMEOUT_MS", "1000");
+        std::shared_ptr<const NetworkSettings> during = CurrentNetworkSettings();
+        EXPECT_EQ(during->CaFile, "/tmp/ca.pem");
+        ASSERT_EQ(during->ConnectTo.size(), 2u);
+        EXPECT_EQ(during->ConnectTo[0], "wx.test:443:127.0.0.1:1234");
+        EXPECT_EQ(during->ConnectTo[1], "a:80:127.0.0.1:5");
+        EXPECT_EQ(during->ReceiveTimeoutMs, 1000);
+        EXPECT_STREQ(settings.Lookup("CHENGLAN_CA_FILE"), "/tmp/ca.pem");
+        // The process's environment is left alone.
+        EXPECT_EQ(std::getenv("CHENGLAN_CONNECT_TO"), environmentConnectTo);
+    }
+    std::shared_ptr<const NetworkSettings> after = CurrentNetworkSettings();
+    EXPECT_EQ(after->CaFile, before->CaFile);
+    EXPECT_EQ(after->ConnectTo, before->ConnectTo);
+    EXPECT_EQ(after->ReceiveTimeoutMs, before->ReceiveTimeoutMs);
 }
 
 } // namespace

@@ -115,7 +115,7 @@ TEST_F(UrlHandOverTest, AHostThatNoHostNameCanBeReachesNoServer)
     for (const char* host : {"u@plain.test", "plain.test?x=1", "plain.test\x01"}) {
         connectTo.push_back(ConnectToLocal(host, 80, m_plain->Port()));
     }
-    UseLocalServers(m_environment, m_certificates.CaFile.string(), connectTo);
+    UseLocalServers(m_network, m_certificates.CaFile.string(), connectTo);
 
     const GbkText cases[] = {
         "http://u@plain.test/p",   "https://u@wx.test/plain",

@@ -107,6 +107,9 @@ RawHttpServer::Reply WebServerTest::Respond(const std::string& request)
     if (target == "/echo") {
         return Response("HTTP/1.1 200 OK", "", RawHttpServer::BodyOf(request), head);
     }
+    if (target == "/close") { // the next request needs a new connection
+        return Response("HTTP/1.1 200 OK", "Connection: close\r\n", "closed", head);
+    }
     if (target == "/error") {
         return Response("HTTP/1.1 500 Internal Server Error", "", "err", head);
     }
@@ -118,12 +121,12 @@ void WebServerTest::SetUp()
     m_certificates = MakeTestCertificates(m_directory.Path(), {"wx.test", "sub.wx.test"});
     m_https = std::make_unique<RawHttpServer>(&WebServerTest::Respond, m_certificates);
     m_plain = std::make_unique<RawHttpServer>(&WebServerTest::Respond);
-    UseLocalServers(m_environment, m_certificates.CaFile.string(),
+    UseLocalServers(m_network, m_certificates.CaFile.string(),
                     {ConnectToLocal("wx.test", 443, m_https->Port()),
                      ConnectToLocal("sub.wx.test", 443, m_https->Port()),
                      ConnectToLocal("plain.test", 80, m_plain->Port())});
-    m_environment.Set("CHENGLAN_CONNECT_TIMEOUT_MS", "5000");
-    m_environment.Set("CHENGLAN_RECEIVE_TIMEOUT_MS", "1000");
+    m_network.Set("CHENGLAN_CONNECT_TIMEOUT_MS", "5000");
+    m_network.Set("CHENGLAN_RECEIVE_TIMEOUT_MS", "1000");
     m_environment.Unset("http_proxy");
     m_environment.Unset("https_proxy");
     m_environment.Unset("HTTPS_PROXY");
@@ -170,14 +173,14 @@ std::thread WebServerTest::StopOnNextRequest(StopFlag& stop) const
 void WebServerTest::RefuseConnections()
 {
     m_closedPort.emplace();
-    m_environment.Set("CHENGLAN_CONNECT_TO", ConnectToLocal("wx.test", 443, m_closedPort->Port()));
+    m_network.Set("CHENGLAN_CONNECT_TO", ConnectToLocal("wx.test", 443, m_closedPort->Port()));
 }
 
 void WebServerTest::TrustOnlyAStranger()
 {
     m_strangerDirectory.emplace();
     TestCertificateFiles stranger = MakeTestCertificates(m_strangerDirectory->Path(), {"wx.test"});
-    m_environment.Set("CHENGLAN_CA_FILE", stranger.CaFile.string());
+    m_network.Set("CHENGLAN_CA_FILE", stranger.CaFile.string());
 }
 
 ClosedPort::ClosedPort() : m_socket(::socket(AF_INET, SOCK_STREAM, 0))

@@ -3,6 +3,7 @@
 #include "platform/inet/request_outcome.h"
 #include "tests/support/raw_http_server.h"
 #include "tests/support/scoped_environment.h"
+#include "tests/support/scoped_network_settings.h"
 #include "tests/support/temp_directory.h"
 #include "web/http_request.h"
 #include "web/winhttp_request.h"
@@ -52,7 +53,7 @@ struct CallerVariables
 };
 
 // A raw HTTPS server for https://wx.test and https://sub.wx.test and a raw plain server for
-// http://plain.test, both on 127.0.0.1, with the environment pointing the names at them and
+// http://plain.test, both on 127.0.0.1, with the network settings pointing the names at them and
 // short time-outs. One path per behaviour, see Respond().
 class WebServerTest : public ::testing::Test
 {
@@ -72,7 +73,7 @@ protected:
     // stop once the HTTPS server has the request; gives what request gave.
     template <class Request> auto StoppedOnceReceived(Request request)
     {
-        m_environment.Set("CHENGLAN_RECEIVE_TIMEOUT_MS", "600000");
+        m_network.Set("CHENGLAN_RECEIVE_TIMEOUT_MS", "600000");
         StopFlag stop{false};
         std::thread stopper = StopOnNextRequest(stop);
         auto result = request(stop);
@@ -95,7 +96,8 @@ protected:
 
     TempDirectory m_directory;
     TestCertificateFiles m_certificates;
-    ScopedEnvironment m_environment;
+    ScopedEnvironment m_environment; // the proxy variables, which libcurl reads itself
+    ScopedNetworkSettings m_network;
     std::unique_ptr<RawHttpServer> m_https;
     std::unique_ptr<RawHttpServer> m_plain;
     std::optional<TempDirectory> m_strangerDirectory;

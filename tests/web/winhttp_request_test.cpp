@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(BrokenResponse, WinHttpNoAnswerTest,
 
 TEST_F(WinHttpTest, ServerThatNeverAnswersEndsWithTheGivenTimeOut)
 {
-    m_environment.Set("CHENGLAN_RECEIVE_TIMEOUT_MS", "600000");
+    m_network.Set("CHENGLAN_RECEIVE_TIMEOUT_MS", "600000");
     RequestOutcome outcome;
     WinHttpRequestParams params;
     params.Url = "https://wx.test/never";

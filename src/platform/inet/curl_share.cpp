@@ -1,5 +1,7 @@
 #include "platform/inet/curl_share.h"
 
+#include "platform/inet/trust_store.h"
+
 #include <stdexcept>
 
 namespace chenglan {
@@ -33,6 +35,39 @@ CurlShare::~CurlShare()
 {
     curl_share_cleanup(m_share);
     curl_global_cleanup();
+}
+
+std::shared_ptr<const NetworkSettings> CurlShare::Settings()
+{
+    std::lock_guard lock(m_settingsMutex);
+    if (!m_settings) {
+        m_settings = std::make_shared<const NetworkSettings>(ReadNetworkSettings());
+    }
+    return m_settings;
+}
+
+void CurlShare::UseSettings(NetworkSettings settings)
+{
+    auto replacement = std::make_shared<const NetworkSettings>(std::move(settings));
+    std::lock_guard lock(m_settingsMutex);
+    m_settings = std::move(replacement);
+}
+
+std::shared_ptr<const TrustStore> CurlShare::TrustStoreFor(const std::string& caFile)
+{
+    std::lock_guard lock(m_trustMutex);
+    if (!m_systemTrust) {
+        m_systemTrust = TrustStore::ReadSystem();
+        ++m_trustStoreFileReads;
+    }
+    if (caFile.empty()) {
+        return m_systemTrust;
+    }
+    if (!m_trust || m_trust->CaFile() != caFile) {
+        m_trust = m_systemTrust->WithCaFile(caFile);
+        ++m_trustStoreFileReads;
+    }
+    return m_trust;
 }
 
 void CurlShare::Lock(CURL*, curl_lock_data data, curl_lock_access, void* self)

@@ -4,6 +4,7 @@
 #include "platform/inet/curl_url.h"
 #include "platform/inet/network_settings.h"
 #include "platform/inet/transfer_handles.h"
+#include "platform/inet/trust_store.h"
 
 #include <cstdlib>
 #include <curl/curl.h>
@@ -42,8 +43,6 @@ private:
     bool m_added = false;
 };
 
-// Where the system keeps its authorities besides the bundle; used when an extra CA file is trusted.
-constexpr const char* kSystemCertificateDirectory = "/etc/ssl/certs";
 // How long one wait for network activity lasts before the stop flag is looked at again.
 constexpr int kStopCheckIntervalMs = 50;
 
@@ -206,7 +205,8 @@ TransferResponse PerformTransfer(const TransferRequest& request)
     TransferResponse response;
     RequestOutcome& outcome = response.Outcome;
     CurlShare& share = CurlShare::System();
-    const NetworkSettings settings = ReadNetworkSettings();
+    const std::shared_ptr<const NetworkSettings> settingsHeld = share.Settings();
+    const NetworkSettings& settings = *settingsHeld;
 
     // The lists outlive the lease, which clears the handle's pointers to them.
     ListHolder headers;
@@ -233,13 +233,12 @@ TransferResponse PerformTransfer(const TransferRequest& request)
     curl_easy_setopt(handle, CURLOPT_HTTP_VERSION,
                      request.Http10 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
 
-    // Certificates are always checked, peer and host name.
+    // Certificates are always checked, peer and host name, against the process's one store.
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!settings.CaFile.empty()) {
-        curl_easy_setopt(handle, CURLOPT_CAINFO, settings.CaFile.c_str());
-        curl_easy_setopt(handle, CURLOPT_CAPATH, kSystemCertificateDirectory);
-    }
+    // Also for plain requests: a redirect may lead to HTTPS.
+    const std::shared_ptr<const TrustStore> trust = share.TrustStoreFor(settings.CaFile);
+    trust->ApplyTo(handle);
     for (const std::string& entry : settings.ConnectTo) {
         Append(connectTo, entry);
     }
