@@ -126,17 +126,26 @@ int RunAll()
     for (const auto& [members, figures] :
          {std::pair{kSessionSmall, &small}, {kSessionLarge, &large}}) {
         std::string p = "session_" + std::to_string(members) + "_";
-        std::printf("   %6d members: %8.1f ms (%.1f ms of it after the contact answer was sent), "
-                    "%d rows, 1.txt %.1f MB\n"
-                    "                   peak memory %.1f MB (VmHWM%s), heap in use then %.1f MB, "
-                    "longest UI-thread stall %.1f ms\n",
-                    members, Get(*figures, p + "ms"), Get(*figures, p + "after_answer_ms"),
-                    static_cast<int>(Get(*figures, p + "rows")),
-                    Get(*figures, p + "file_bytes") / 1048576.0,
-                    Mb(Get(*figures, p + "peak_rss_kb")),
-                    Get(*figures, p + "peak_is_session") != 0 ? " from the login on"
-                                                              : " of the whole process",
-                    Get(*figures, p + "heap_bytes") / 1048576.0, Get(*figures, p + "ui_stall_ms"));
+        double after = Get(*figures, p + "after_answer_ms");
+        double floor = Get(*figures, p + "floor_ms");
+        std::printf(
+            "   %6d members: %8.1f ms (%.1f ms of it after the contact answer was sent), "
+            "%d rows, 1.txt %.1f MB\n"
+            "                   after the answer against the floor (the same answer over "
+            "one kept-alive\n"
+            "                   connection, parsed by nlohmann::json::parse: %.1f ms): "
+            "%.2f times (target at most 1.5: %s)\n"
+            "                   peak memory %.1f MB (VmHWM%s), heap in use then %.1f MB, "
+            "longest UI-thread stall %.1f ms\n"
+            "                   certificate files read for the trust store in the whole "
+            "process: %.0f\n",
+            members, Get(*figures, p + "ms"), after, static_cast<int>(Get(*figures, p + "rows")),
+            Get(*figures, p + "file_bytes") / 1048576.0, floor, after / floor,
+            Verdict(floor > 0 && after <= 1.5 * floor), Mb(Get(*figures, p + "peak_rss_kb")),
+            Get(*figures, p + "peak_is_session") != 0 ? " from the login on"
+                                                      : " of the whole process",
+            Get(*figures, p + "heap_bytes") / 1048576.0, Get(*figures, p + "ui_stall_ms"),
+            Get(*figures, p + "trust_store_file_reads"));
     }
     double growth = Get(large, "session_20000_ms") / Get(small, "session_5000_ms");
     std::printf("   20,000 / 5,000 members: %.2f times (target at most 4.5: %s)\n\n", growth,
@@ -181,17 +190,21 @@ int RunAll()
                 Verdict(late - early <= 1024 && lateHeap - earlyHeap <= 1048576),
                 Get(poll, "poll_log_bytes_per_line"));
 
-    double readRate = Get(documents, "doc_read_mb_s");
+    double readMs = Get(documents, "doc_read_ms");
+    double nlohmannMs = Get(documents, "doc_nlohmann_parse_ms");
     std::printf("4. Documents: a %.1f MB webwxgetcontact answer (GBK) with %.0f rows\n"
-                "   parse and read member by member as the session start does: %.1f MB/s "
-                "(%.1f ms; target at least 50 MB/s: %s)\n"
+                "   parse and read member by member as the session start does: %.1f ms, "
+                "%.1f MB/s\n"
+                "   nlohmann::json::parse of the same answer (UTF-8): %.1f ms, %.1f MB/s\n"
+                "   read / nlohmann parse: %.2f times (target at most 1.0: %s)\n"
                 "   parse alone: %.1f MB/s; each member copied out first (for comparison): "
                 "%.1f MB/s\n"
                 "   Utf8ToGbk alone: %.1f MB/s\n\n",
-                Get(documents, "doc_answer_bytes") / 1048576.0, Get(documents, "doc_rows"),
-                readRate, Get(documents, "doc_read_ms"), Verdict(readRate >= 50),
-                Get(documents, "doc_parse_mb_s"), Get(documents, "doc_read_copying_mb_s"),
-                Get(documents, "doc_convert_mb_s"));
+                Get(documents, "doc_answer_bytes") / 1048576.0, Get(documents, "doc_rows"), readMs,
+                Get(documents, "doc_read_mb_s"), nlohmannMs,
+                Get(documents, "doc_nlohmann_parse_mb_s"), readMs / nlohmannMs,
+                Verdict(nlohmannMs > 0 && readMs <= nlohmannMs), Get(documents, "doc_parse_mb_s"),
+                Get(documents, "doc_read_copying_mb_s"), Get(documents, "doc_convert_mb_s"));
 
     std::printf("5. Start-up: from the process's spawn to the main window shown (Robot and\n"
                 "   LoadStartWindow in a fresh bench process, no simulator), median of %d\n"

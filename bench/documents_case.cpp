@@ -99,6 +99,10 @@ int RunDocumentsCase()
         JsonDocument contacts;
         contacts.Parse(answer);
     });
+    // The yardstick: nlohmann's own parser over the same answer as the service sends it.
+    std::size_t nlohmannMembers = 0;
+    double nlohmannMs =
+        BestMs([&] { nlohmannMembers = nlohmann::json::parse(utf8)["MemberList"].size(); });
 
     Report("doc_answer_bytes", static_cast<double>(answer.size()));
     Report("doc_rows", static_cast<double>(rows));
@@ -106,6 +110,9 @@ int RunDocumentsCase()
     Report("doc_read_mb_s", MegabytesPerSecond(answer.size(), readMs));
     Report("doc_read_copying_mb_s", MegabytesPerSecond(answer.size(), copyingMs));
     Report("doc_parse_mb_s", MegabytesPerSecond(answer.size(), parseMs));
+    Report("doc_nlohmann_parse_ms", nlohmannMs);
+    Report("doc_nlohmann_parse_mb_s", MegabytesPerSecond(utf8.size(), nlohmannMs));
+    Report("doc_nlohmann_members", static_cast<double>(nlohmannMembers));
     Report("doc_convert_mb_s", MegabytesPerSecond(utf8.size(), convertMs));
     return 0;
 }

@@ -2,16 +2,25 @@
 #include "bench_robot.h"
 #include "figures.h"
 #include "platform/files/files.h"
+#include "platform/inet/trust_store.h"
 #include "process_memory.h"
 #include "robot/controls.h"
+#include "robot/protocol/service_urls.h"
+#include "robot/session_state.h"
 #include "sim_process.h"
+#include "text/time_helpers.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <curl/curl.h>
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
 
 namespace chenglan::bench {
 
@@ -39,9 +48,75 @@ private:
     double m_longest = 0;
 };
 
+constexpr int kFloorRounds = 3;
+
 std::int64_t NowNs()
 {
     return BenchClock::now().time_since_epoch().count();
+}
+
+BenchClock::time_point FromNs(std::int64_t ns)
+{
+    return BenchClock::time_point(BenchClock::duration(ns));
+}
+
+std::size_t Collect(char* data, std::size_t size, std::size_t count, void* target)
+{
+    static_cast<std::string*>(target)->append(data, size * count);
+    return size * count;
+}
+
+struct CurlDeleter
+{
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct SlistDeleter
+{
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+// The floor of the part after the contact answer: the same answer received over one kept-alive
+// libcurl connection and parsed by nlohmann::json::parse, timed the same way as the robot (from
+// the simulator's line for the answer to the parse's end). The first request opens the
+// connection; the best of the rounds after it counts.
+double ContactFloorMs(const SessionFields& session, std::atomic<std::int64_t>& contactsAt)
+{
+    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    std::unique_ptr<curl_slist, SlistDeleter> connectTo;
+    std::stringstream overrides(std::getenv("CHENGLAN_CONNECT_TO"));
+    for (std::string item; std::getline(overrides, item, ',');) {
+        connectTo.reset(curl_slist_append(connectTo.release(), item.c_str()));
+    }
+    CURL* handle = curl.get();
+    curl_easy_setopt(handle, CURLOPT_CAINFO, std::getenv("CHENGLAN_CA_FILE"));
+    curl_easy_setopt(handle, CURLOPT_CONNECT_TO, connectTo.get());
+    curl_easy_setopt(handle, CURLOPT_COOKIE, session.Cookies.c_str());
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, Collect);
+    std::string answer;
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);
+    double best = 1e300;
+    for (int round = 0; round <= kFloorRounds; ++round) {
+        const std::string url = urls::GetContact(session, UnixTimestampText());
+        curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+        answer.clear();
+        contactsAt = 0;
+        if (curl_easy_perform(handle) != CURLE_OK) {
+            return 0;
+        }
+        nlohmann::json parsed = nlohmann::json::parse(answer);
+        const auto parsedAt = BenchClock::now();
+        if (parsed["MemberList"].size() == 0) {
+            return 0;
+        }
+        // The simulator's line comes on the reader thread.
+        for (int wait = 0; wait < 1000 && contactsAt == 0; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (round > 0 && contactsAt != 0) {
+            best = std::min(best, MillisecondsBetween(FromNs(contactsAt), parsedAt));
+        }
+    }
+    return best;
 }
 
 } // namespace
@@ -74,15 +149,15 @@ int RunSessionStartCase(int members)
         std::fprintf(stderr, "session start with %d members did not finish\n", members);
         return 1;
     }
-    auto since = [&](std::int64_t ns) {
-        return MillisecondsBetween(BenchClock::time_point(BenchClock::duration(ns)), end);
-    };
+    auto since = [&](std::int64_t ns) { return MillisecondsBetween(FromNs(ns), end); };
     std::error_code error;
     auto fileBytes = std::filesystem::file_size(file, error);
 
     std::string prefix = "session_" + std::to_string(members) + "_";
     Report(prefix + "ms", since(loginPageAt));
     Report(prefix + "after_answer_ms", since(contactsAt));
+    Report(prefix + "trust_store_file_reads", TrustStoreFileReads());
+    Report(prefix + "floor_ms", ContactFloorMs(bench.robot().Session().Snapshot(), contactsAt));
     Report(prefix + "rows", bench.RowCount());
     Report(prefix + "file_bytes", error ? 0.0 : static_cast<double>(fileBytes));
     Report(prefix + "peak_rss_kb", static_cast<double>(memory.peakRssKb));

@@ -106,6 +106,16 @@ bool JsonDocument::Init()
 
 bool JsonDocument::Parse(const GbkText& text)
 {
+    return ParseSelected(text, nullptr);
+}
+
+bool JsonDocument::Parse(const GbkText& text, const JsonSelection& selection)
+{
+    return ParseSelected(text, &selection);
+}
+
+bool JsonDocument::ParseSelected(const GbkText& text, const JsonSelection* selection)
+{
     if (!Init()) {
         return false;
     }
@@ -115,7 +125,7 @@ bool JsonDocument::Parse(const GbkText& text)
         m_root.reset();
         return false;
     }
-    if (auto value = ReadJsonText(utf8)) {
+    if (auto value = selection ? ReadJsonText(utf8, *selection) : ReadJsonText(utf8)) {
         m_root = std::move(*value);
     }
     return !m_root->is_null();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/json_path.h"
+#include "documents/json_reader.h"
 #include "text/gbk_text.h"
 
 #include <nlohmann/json.hpp>
@@ -37,6 +38,9 @@ public:
     JsonDocument Copy() const;
     bool Init();
     bool Parse(const GbkText& text);
+    // A parse that keeps only the selection (see JsonSelection): reads of the selected paths
+    // give what they give after Parse.
+    bool Parse(const GbkText& text, const JsonSelection& selection);
     GbkText ToJson() const;
     void Clear();
 
@@ -67,6 +71,7 @@ private:
     using Json = nlohmann::ordered_json;
     using Steps = std::vector<JsonPathStep>;
 
+    bool ParseSelected(const GbkText& text, const JsonSelection* selection);
     const Json* Find(const GbkText& key, JsonPathRule rule) const;
     const Json* FindElement(int index, const GbkText& key) const;
     const Json* Walk(const Steps& steps, std::size_t count) const;

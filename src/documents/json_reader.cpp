@@ -4,6 +4,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace chenglan {
@@ -101,16 +102,21 @@ public:
     using number_float_t = Json::number_float_t;
     using string_t = Json::string_t;
 
-    bool null() { return Place(Json(nullptr)) != nullptr; }
-    bool boolean(bool value) { return Place(Json(value)) != nullptr; }
-    bool number_float(number_float_t value, const string_t&)
-    {
-        return Place(Json(value)) != nullptr;
-    }
-    bool string(string_t& value) { return Place(Json(std::move(value))) != nullptr; }
+    explicit TreeBuilder(const JsonSelection* selection) : m_selection(selection) {}
+
+    bool null() { return Scalar(Json(nullptr)); }
+    bool boolean(bool value) { return Scalar(Json(value)); }
+    bool number_float(number_float_t value, const string_t&) { return Scalar(Json(value)); }
+    bool string(string_t& value) { return Scalar(Json(std::move(value))); }
     bool start_object(std::size_t) { return Open(Json::object()); }
     bool key(string_t& name)
     {
+        if (m_skipping > 0) {
+            return true;
+        }
+        const Kept kept = m_stack.back().kept;
+        m_skipNext = (kept == Kept::Member && name != m_selection->member) ||
+                     (kept == Kept::ElementMembers && !IsElementMember(name));
         m_key = std::move(name);
         return true;
     }
@@ -121,27 +127,84 @@ public:
     Json& Root() { return m_root; }
 
 private:
+    // What an open container keeps of what it holds.
+    enum class Kept
+    {
+        All,
+        Member,         // the top-level object: the selected member only
+        Elements,       // the selected member's array: its object elements are selected in
+        ElementMembers, // such an element: the selected names only
+    };
+
     struct Frame
     {
         Json* value;
         std::unordered_map<std::string, std::size_t> index; // filled once the object is large
+        Kept kept = Kept::All;
     };
+
+    bool IsElementMember(const std::string& name) const
+    {
+        for (const std::string& kept : m_selection->elementMembers) {
+            if (kept == name) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // A value left out is still counted in the depth, so a text is refused as the whole
+    // tree would refuse it.
+    bool Scalar(Json&& value)
+    {
+        if (m_skipping > 0 || std::exchange(m_skipNext, false)) {
+            return true;
+        }
+        return Place(std::move(value)) != nullptr;
+    }
 
     bool Open(Json&& container)
     {
-        if (m_stack.size() >= kMaxDepth) {
+        if (m_stack.size() + m_skipping >= kMaxDepth) {
             return false;
         }
+        if (m_skipping > 0 || std::exchange(m_skipNext, false)) {
+            ++m_skipping;
+            return true;
+        }
+        const Kept kept = KeptIn(container);
         Json* placed = Place(std::move(container));
         if (placed == nullptr) {
             return false;
         }
-        m_stack.push_back(Frame{placed, {}});
+        m_stack.push_back(Frame{placed, {}, kept});
         return true;
+    }
+
+    Kept KeptIn(const Json& container) const
+    {
+        if (m_selection == nullptr) {
+            return Kept::All;
+        }
+        if (m_stack.empty()) {
+            return container.is_object() ? Kept::Member : Kept::All;
+        }
+        const Kept outer = m_stack.back().kept;
+        if (outer == Kept::Member && container.is_array()) {
+            return Kept::Elements;
+        }
+        if (outer == Kept::Elements && container.is_object()) {
+            return Kept::ElementMembers;
+        }
+        return Kept::All;
     }
 
     bool Close()
     {
+        if (m_skipping > 0) {
+            --m_skipping;
+            return true;
+        }
         m_stack.pop_back();
         return true;
     }
@@ -185,14 +248,15 @@ private:
         return &members.back().second;
     }
 
+    const JsonSelection* m_selection = nullptr;
     Json m_root;
     std::vector<Frame> m_stack;
     std::string m_key;
+    bool m_skipNext = false;    // the value after the last key is left out
+    std::size_t m_skipping = 0; // depth within a container left out
 };
 
-} // namespace
-
-std::optional<Json> ReadJsonText(std::string_view utf8)
+std::optional<Json> Read(std::string_view utf8, const JsonSelection* selection)
 {
     std::string replaced;
     if (utf8.find("\\u") != std::string_view::npos) {
@@ -200,7 +264,7 @@ std::optional<Json> ReadJsonText(std::string_view utf8)
         utf8 = replaced;
     }
     try {
-        TreeBuilder builder;
+        TreeBuilder builder(selection);
         if (!JsonScanner(utf8, builder).Scan()) {
             return std::nullopt;
         }
@@ -208,6 +272,18 @@ std::optional<Json> ReadJsonText(std::string_view utf8)
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+} // namespace
+
+std::optional<Json> ReadJsonText(std::string_view utf8)
+{
+    return Read(utf8, nullptr);
+}
+
+std::optional<Json> ReadJsonText(std::string_view utf8, const JsonSelection& selection)
+{
+    return Read(utf8, &selection);
 }
 
 } // namespace chenglan

@@ -16,6 +16,8 @@
 #include "text/time_helpers.h"
 #include "web/http_request.h"
 
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace chenglan {
@@ -66,11 +68,21 @@ void LoadContacts(WorkerContext& worker)
         return;
     }
     GbkText answer = Utf8ToGbk(TextFromBytes(reply));
-    WriteBytesToFile(GetRunDirectory() + "/1.txt", ToBytes(answer));
+    // The file is written while the rows are read; the rows wait for it before they are shown.
+    auto writeFile = [&answer] { WriteBytesToFile(GetRunDirectory() + "/1.txt", ToBytes(answer)); };
+    std::jthread fileWriter;
+    try {
+        fileWriter = std::jthread(writeFile);
+    } catch (const std::system_error&) {
+        writeFile(); // no thread to be had: in turn
+    }
 
     // The rows go to the list in one step: thousands of members must not mean thousands of
     // round trips to the UI thread.
     std::vector<TextArray> rows = ContactRowsFromAnswer(answer);
+    if (fileWriter.joinable()) {
+        fileWriter.join();
+    }
 
     gui::Runtime& gui = robot.Gui();
     gui.ListViewInsertRows(controls::kContactList, std::move(rows));
@@ -82,8 +94,10 @@ void LoadContacts(WorkerContext& worker)
 
 std::vector<TextArray> ContactRowsFromAnswer(const GbkText& answer)
 {
+    // Of the answer only the four members of each entry are read: the rest is not built.
+    static const JsonSelection kRead{"MemberList", {"UserName", "NickName", "HeadImgUrl", "Alias"}};
     JsonDocument contacts;
-    contacts.Parse(answer);
+    contacts.Parse(answer, kRead);
     TextArray names;
     contacts.GetKeys(names, "MemberList");
 

@@ -717,3 +717,74 @@ TEST(JsonDocumentLargeAnswer, ContactListReadMemberByMember)
 }
 
 } // namespace
+
+namespace {
+
+// What the session start reads of a contact answer, as lines: the keys of MemberList, then each
+// element's four members as text and as JSON text.
+std::vector<std::string> ContactReadings(const JsonDocument& document)
+{
+    std::vector<std::string> readings;
+    TextArray names;
+    document.GetKeys(names, "MemberList");
+    readings.push_back("keys " + std::to_string(names.size()));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        readings.push_back("key " + names[i]);
+        for (const char* name : {"UserName", "NickName", "HeadImgUrl", "Alias"}) {
+            const GbkText path = "MemberList[" + std::to_string(i) + "]." + name;
+            readings.push_back(path + " = " + document.GetText(path) + " / " +
+                               document.GetText(path, true));
+        }
+    }
+    return readings;
+}
+
+} // namespace
+
+// A parse that keeps only the selection reads the selected paths as the whole tree reads them,
+// and refuses what the whole parse refuses.
+TEST(JsonDocumentParse, ASelectionReadsItsPathsAsTheWholeTreeDoes)
+{
+    const JsonSelection selection{"MemberList", {"UserName", "NickName", "HeadImgUrl", "Alias"}};
+    const std::string deep = std::string(1200, '[') + std::string(1200, ']');
+    struct Case
+    {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"answer",
+         R"({"BaseResponse":{"Ret":0},"MemberCount":2,"MemberList":[)"
+         R"({"X":[1],"UserName":"@a","NickName":"张三😀","HeadImgUrl":"/h","Alias":"z","Uin":0},)"
+         R"({"UserName":"@b","NickName":"","HeadImgUrl":"","Alias":""}],"Seq":0})"},
+        {"member list twice, the last wins",
+         R"({"MemberList":[{"Alias":"first"}],"Other":1,"MemberList":[{"Alias":"second"},{}]})"},
+        {"names twice in an element", R"({"MemberList":[{"Alias":"a","X":1,"Alias":"b"}]})"},
+        {"member list an object", R"({"MemberList":{"a":{"Alias":"x"},"Alias":"y","b":[1]}})"},
+        {"elements that are not objects",
+         R"({"MemberList":[1,"s",[{"Alias":"x"}],null,{"Alias":{"deep":[1,{"a":2}]}}]})"},
+        {"members that are not strings",
+         R"({"MemberList":[{"Alias":12,"NickName":true,"UserName":null,"HeadImgUrl":{"a":"b"}}]})"},
+        {"member list deeper down only", R"({"Other":{"MemberList":[{"Alias":"no"}]}})"},
+        {"member list a string", R"({"MemberList":"abc"})"},
+        {"root an array", R"([{"MemberList":[{"Alias":"x"}]}])"},
+        {"broken where nothing is kept", R"({"Other":[1,2,],"MemberList":[{"Alias":"x"}]})"},
+        {"broken in a skipped member", R"({"MemberList":[{"Alias":"x","Y":{"a":}}]})"},
+        {"too deep where nothing is kept",
+         R"({"Other":)" + deep + R"(,"MemberList":[{"Alias":"x"}]})"},
+        {"too deep in a skipped member", R"({"MemberList":[{"Alias":"x","Y":)" + deep + "}]}"},
+        {"empty", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JsonDocument whole;
+        JsonDocument selected;
+        EXPECT_EQ(selected.Parse(G(c.text), selection), whole.Parse(G(c.text)));
+        const std::vector<std::string> expected = ContactReadings(whole);
+        const std::vector<std::string> read = ContactReadings(selected);
+        ASSERT_EQ(read.size(), expected.size());
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            EXPECT_EQ(read[i], expected[i]) << "line " << i;
+        }
+    }
+}

@@ -87,10 +87,22 @@ void ListView::AppendRows(QTableWidget* list, const std::vector<QStringList>& ro
         return;
     }
     list->setUpdatesEnabled(false);
-    int first = list->rowCount();
+    const int first = list->rowCount();
+    const int columns = list->columnCount();
     list->setRowCount(first + static_cast<int>(rows.size()));
+    // Each item is complete before it goes in: one change for the view per cell, not one per
+    // property.
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        FillRow(list, first + static_cast<int>(i), rows[i]);
+        const int row = first + static_cast<int>(i);
+        const QStringList& cells = rows[i];
+        for (int column = 0; column < columns; ++column) {
+            auto* item = new QTableWidgetItem(column < cells.size() ? cells[column] : QString());
+            item->setFlags(column == 0 ? kCellFlags | Qt::ItemIsUserCheckable : kCellFlags);
+            if (column == 0) {
+                item->setCheckState(Qt::Unchecked);
+            }
+            list->setItem(row, column, item);
+        }
     }
     list->setUpdatesEnabled(true);
 }

@@ -425,17 +425,17 @@ int Runtime::ListViewInsertItem(const Unit& list)
 
 void Runtime::ListViewInsertRows(const Unit& list, std::vector<TextArray> rows)
 {
-    Post(list, [rows = std::move(rows)](QWidget* widget) {
-        QTableWidget* table = ListView::From(widget);
-        if (table == nullptr) {
-            return;
+    // The texts are converted on the calling thread: the UI thread only makes the items.
+    std::vector<QStringList> converted;
+    converted.reserve(rows.size());
+    for (const TextArray& row : rows) {
+        converted.push_back(ToQStringList(row));
+    }
+    rows.clear();
+    Post(list, [converted = std::move(converted)](QWidget* widget) {
+        if (QTableWidget* table = ListView::From(widget)) {
+            ListView::AppendRows(table, converted);
         }
-        std::vector<QStringList> converted;
-        converted.reserve(rows.size());
-        for (const TextArray& row : rows) {
-            converted.push_back(ToQStringList(row));
-        }
-        ListView::AppendRows(table, converted);
     });
 }
 
