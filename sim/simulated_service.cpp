@@ -242,9 +242,10 @@ void Serve(SimulatedService::State& state, Endpoint endpoint, const char* method
     } else {
         answer = handler(state, call);
         if (fault == Fault::HugeHeaders) {
+            // The server writes headers in the order of their names: these come before
+            // Set-Cookie, so the cookies lie past the first 5000 bytes of the block.
             for (int i = 0; i < 6; ++i) {
-                answer.headers.emplace_back("X-Padding-" + std::to_string(i),
-                                            std::string(1000, 'x'));
+                answer.headers.emplace_back("Padding-" + std::to_string(i), std::string(1000, 'x'));
             }
         } else if (fault == Fault::InvalidUtf8) {
             CorruptText(answer.body);

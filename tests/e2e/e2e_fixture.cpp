@@ -1,5 +1,6 @@
 #include "e2e_fixture.h"
 
+#include "platform/inet/cookie_store.h"
 #include "robot/settings.h"
 #include "text/encoding.h"
 
@@ -21,6 +22,9 @@ std::string Utf8(const GbkText& text)
 void EndToEndTest::Start(sim::Scenario scenario,
                          const std::vector<std::pair<std::string, std::string>>& variables)
 {
+    // The cookie store is process-wide, as a program's is: each start begins with an empty one,
+    // also between the rows of a table.
+    ForgetAllCookies();
     m_service = std::make_unique<sim::SimulatedService>(std::move(scenario));
     // Given to the robot and its network layers directly: the environment stays as it is while
     // workers of the test run.
@@ -47,6 +51,20 @@ void EndToEndTest::EndProgram()
 {
     m_robot.reset();
     QApplication::processEvents();
+}
+
+std::chrono::steady_clock::duration EndToEndTest::TimeToEndProgram()
+{
+    const auto start = std::chrono::steady_clock::now();
+    EndProgram();
+    return std::chrono::steady_clock::now() - start;
+}
+
+void EndToEndTest::SendHostTo(const std::string& host, int port)
+{
+    // The first entry that names the host is the one used.
+    m_environment->Set("CHENGLAN_CONNECT_TO", host + ":443:127.0.0.1:" + std::to_string(port) +
+                                                  "," + m_service->ConnectTo());
 }
 
 void EndToEndTest::LogIn()

@@ -20,6 +20,10 @@ namespace chenglan::testing {
 
 using sim::Endpoint;
 
+// The program ends within two seconds on a sound machine; the bound leaves room for the
+// sanitizer builds and a busy machine, and is far below any network time-out.
+constexpr std::chrono::seconds kAtOnce{5};
+
 // A robot with its main window loaded, pointed at a simulated service of its own.
 class EndToEndTest : public ::testing::Test
 {
@@ -63,6 +67,10 @@ protected:
     bool LoginWindowVisible();
     // Destroys the robot as the end of the program does (workers stopped and joined).
     void EndProgram();
+    // The same, giving the time it took.
+    std::chrono::steady_clock::duration TimeToEndProgram();
+    // From now on the robot's connections to the host's port 443 go to the local port instead.
+    void SendHostTo(const std::string& host, int port);
 
 private:
     RobotTimings m_timings;

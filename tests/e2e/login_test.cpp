@@ -1,5 +1,6 @@
 #include "e2e_fixture.h"
 #include "robot/session_state.h"
+#include "tests/support/closing_listener.h"
 
 using namespace chenglan;
 using namespace chenglan::testing;
@@ -109,15 +110,26 @@ TEST_F(EndToEndTest, ASecondPressWhileTheLoginWindowIsLoadedStartsNoSecondWorker
 TEST_F(EndToEndTest, AnUnreachableServiceIsRetriedAfterAPauseAndSaidSo)
 {
     Start(ManualLogin());
-    Service().Stop();
+    ClosingListener gone; // takes every connection and closes it at once
+    SendHostTo(Service().Hosts().login, gone.Port());
     Click(controls::kLoginButton);
     ASSERT_TRUE(WaitFor([this] {
         return Caption(controls::kLoginStatusLabel).find("无法连接") != std::string::npos;
     }));
-    // No busy loop: with nothing answering, the worker waits between tries.
-    QTest::qWait(1500);
+
+    // No busy loop: the worker waits between tries, each pause longer than the one before.
+    ASSERT_TRUE(WaitFor([&] { return gone.Connections().size() >= 4; }));
+    const std::vector<ClosingListener::Clock::time_point> tries = gone.Connections();
+    ASSERT_GE(tries.size(), 4u);
+    EXPECT_GE(tries[1] - tries[0], 250ms); // the first pause is half a second
+    for (std::size_t i = 2; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GT((tries[i] - tries[i - 1]) * 2, (tries[i - 1] - tries[i - 2]) * 3);
+    }
     EXPECT_EQ(Service().Requests().size(), 0u);
     EXPECT_EQ(robot().Workers().RunningCount(), 1u);
+    // The program ends in the middle of a pause without waiting for it.
+    EXPECT_LT(TimeToEndProgram(), kAtOnce);
 }
 
 TEST_F(EndToEndTest, AQrImageWithoutAnswerIsAskedForAgainAfterGrowingPauses)
@@ -166,6 +178,6 @@ TEST_F(EndToEndTest, ClosingTheProgramDuringTheLoginPollEndsAtOnce)
     Start(scenario);
     Click(controls::kLoginButton);
     ASSERT_TRUE(Service().WaitForRequest(Endpoint::LoginPoll));
-    EndProgram(); // returns only once every worker has been joined
-    SUCCEED();
+    // Every worker is joined, its held poll aborted rather than waited for.
+    EXPECT_LT(TimeToEndProgram(), kAtOnce);
 }

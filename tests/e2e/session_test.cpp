@@ -136,6 +136,6 @@ TEST_F(EndToEndTest, ClosingTheProgramDuringTheLongPollEndsAtOnce)
     Start(scenario);
     LogIn();
     ASSERT_TRUE(Service().WaitForRequest(Endpoint::SyncCheck));
-    EndProgram(); // returns only once every worker has been joined
-    SUCCEED();
+    // Every worker is joined, its held poll aborted rather than waited for.
+    EXPECT_LT(TimeToEndProgram(), kAtOnce);
 }

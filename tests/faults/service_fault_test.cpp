@@ -97,24 +97,20 @@ TEST_F(ServiceFaultTest, InvalidUtf8OnTheLoginPageStillGivesASession)
     EXPECT_LT(AllRequests(), kFewRequests);
 }
 
-TEST_F(ServiceFaultTest, AHeaderBlockOfMoreThan5000BytesOnTheLoginPageNeitherCrashesNorSpins)
+TEST_F(ServiceFaultTest, AHeaderBlockOfMoreThan5000BytesOnTheLoginPageStillGivesItsCookies)
 {
     Start();
+    // The session's cookies come after 6000 bytes of other headers.
     Service().InjectFault(Endpoint::LoginPage, Fault::HugeHeaders);
-    Click(controls::kLoginButton);
-    ASSERT_TRUE(Answered(Endpoint::LoginPage));
-    Idle(1500ms);
+    LogIn();
+    ASSERT_TRUE(Requested(Endpoint::SyncCheck));
+    const sim::SessionKeys keys = Service().CurrentSession();
+    const GbkText jar = robot().Session().Get(&SessionFields::Cookies);
+    EXPECT_NE(jar.find("wxsid=" + keys.sid), GbkText::npos) << jar;
+    EXPECT_NE(jar.find("webwx_data_ticket=" + keys.data_ticket), GbkText::npos) << jar;
+    // The service found every cookie it wanted on the requests that followed.
+    EXPECT_TRUE(Service().Problems().empty());
     EXPECT_LT(AllRequests(), kFewRequests);
-}
-
-TEST_F(ServiceFaultTest, TheServiceGoneAtStartDoesNotMakeTheRobotSpin)
-{
-    Start();
-    Service().Stop(); // every connection is refused from now on
-    Click(controls::kLoginButton);
-    Idle(3s);
-    EXPECT_EQ(AllRequests(), 0u);
-    EndProgram(); // returns although nothing ever answered
 }
 
 TEST_F(ServiceFaultTest, ClosingTheProgramWhileEachRequestHangsEndsAtOnce)
@@ -128,7 +124,7 @@ TEST_F(ServiceFaultTest, ClosingTheProgramWhileEachRequestHangsEndsAtOnce)
         Click(controls::kLoginButton);
         ASSERT_TRUE(Requested(endpoint, 1));
         // The request hangs until the service stops; the program must not wait for it.
-        EndProgram();
+        EXPECT_LT(TimeToEndProgram(), kAtOnce);
         EXPECT_FALSE(Service().WaitForAnswer(endpoint, 1, 0ms));
     }
 }

@@ -52,7 +52,7 @@ TEST(SimFaults, EachFaultHitsTheNextRequestOnly)
     auto clean = client.GetResult(host, JsLoginTarget());
     ASSERT_TRUE(clean);
     EXPECT_TRUE(IsValidUtf8(clean->body));
-    EXPECT_EQ(clean->get_header_value("X-Padding-0"), "");
+    EXPECT_EQ(clean->get_header_value("Padding-0"), "");
 
     auto requests = service.Requests(Endpoint::JsLogin);
     ASSERT_EQ(requests.size(), 5u);
