@@ -33,9 +33,13 @@ Session& OpenSession(SimulatedService::State& state)
     session.auth_ticket = state.RandomText(kIdAlphabet, 40);
     session.uvid = state.RandomHex(32);
     Json list = Json::array();
+    const std::vector<std::uint64_t>& given = state.m_scenario.sync_key_values;
     for (int key : {1, 2, 3, 1000}) {
         std::uint64_t value = key == 1000 ? 1700000000 + state.m_random() % 99999999
                                           : 600000000 + state.m_random() % 99999999;
+        if (list.size() < given.size()) {
+            value = given[list.size()];
+        }
         list.push_back(Json{{"Key", key}, {"Val", value}});
     }
     session.sync_key = Json{{"Count", list.size()}, {"List", list}};

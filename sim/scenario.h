@@ -94,6 +94,11 @@ struct Scenario
     std::vector<ScenarioMessage> chatter;
     // The session ends (synccheck retcode "1101") at this synccheck of the session.
     std::optional<int> end_at_sync_check;
+    // The SyncKey values of keys 1, 2, 3 and 1000 when a session opens; random when empty.
+    std::vector<std::uint64_t> sync_key_values;
+    // Every webwxsync answer sets a new webwx_data_ticket cookie, which the session's later
+    // requests must carry, as the service does now and then.
+    bool new_data_ticket_at_sync = false;
     // How long the login poll and synccheck are held when there is no news.
     std::chrono::milliseconds poll_hold{200};
 

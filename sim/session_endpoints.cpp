@@ -371,20 +371,29 @@ Answer HandleWebSync(SimulatedService::State& state, const Call& call)
     Json check_key = session->sync_key;
     check_key["List"].push_back(Json{{"Key", 201}, {"Val", UnixSeconds()}});
     check_key["Count"] = check_key["List"].size();
-    return JsonAnswer(Json{{"BaseResponse", BaseResponse(0)},
-                           {"AddMsgCount", messages.size()},
-                           {"AddMsgList", messages},
-                           {"ModContactCount", 0},
-                           {"ModContactList", Json::array()},
-                           {"DelContactCount", 0},
-                           {"DelContactList", Json::array()},
-                           {"ModChatRoomMemberCount", 0},
-                           {"ModChatRoomMemberList", Json::array()},
-                           {"Profile", Json{{"BitFlag", 0}}},
-                           {"ContinueFlag", 0},
-                           {"SyncKey", session->sync_key},
-                           {"SKey", ""},
-                           {"SyncCheckKey", check_key}});
+    Answer answer = JsonAnswer(Json{{"BaseResponse", BaseResponse(0)},
+                                    {"AddMsgCount", messages.size()},
+                                    {"AddMsgList", messages},
+                                    {"ModContactCount", 0},
+                                    {"ModContactList", Json::array()},
+                                    {"DelContactCount", 0},
+                                    {"DelContactList", Json::array()},
+                                    {"ModChatRoomMemberCount", 0},
+                                    {"ModChatRoomMemberList", Json::array()},
+                                    {"Profile", Json{{"BitFlag", 0}}},
+                                    {"ContinueFlag", 0},
+                                    {"SyncKey", session->sync_key},
+                                    {"SKey", ""},
+                                    {"SyncCheckKey", check_key}});
+    if (state.m_scenario.new_data_ticket_at_sync) {
+        session->keys.data_ticket = state.RandomHex(30) + "+/=";
+        answer.headers.emplace_back(
+            "Set-Cookie",
+            "webwx_data_ticket=" + session->keys.data_ticket + "; Domain=" + state.m_hosts.web +
+                "; Path=/; Expires=" +
+                CookieDate(std::chrono::system_clock::now() + std::chrono::hours(24)) + "; Secure");
+    }
+    return answer;
 }
 
 Answer HandleSendMsg(SimulatedService::State& state, const Call& call)

@@ -3,22 +3,34 @@
 #include "robot/session_state.h"
 #include "text/encoding.h"
 
-#include <nlohmann/json.hpp>
-
 using namespace chenglan;
 using namespace chenglan::testing;
 using namespace std::chrono_literals;
 
 namespace {
-sim::ScenarioMessage Message(std::size_t fromMember, std::string fromUserName, std::string content,
-                             std::int64_t createTime)
+
+sim::ScenarioMessage Message(int cycle, std::string fromUserName, std::string content,
+                             std::int64_t createTime, int msgType = 1)
 {
     sim::ScenarioMessage message;
-    message.from_member = fromMember;
+    message.cycle = cycle;
     message.from_user_name = std::move(fromUserName);
     message.content = std::move(content);
     message.create_time = createTime;
+    message.msg_type = msgType;
     return message;
+}
+
+// The synccheck keys in the order the robot sent them, each once.
+std::vector<std::string> SyncKeysSent(const std::vector<sim::RecordedRequest>& checks)
+{
+    std::vector<std::string> keys;
+    for (const sim::RecordedRequest& check : checks) {
+        if (keys.empty() || keys.back() != check.Query("synckey")) {
+            keys.push_back(check.Query("synckey"));
+        }
+    }
+    return keys;
 }
 
 } // namespace
@@ -63,46 +75,81 @@ TEST(ContactRowsFromAnswer, RowsNumberedByPlaceWithGaps)
 TEST_F(EndToEndTest, NewsLeadsToOneSyncAndTheFirstTextMessageIsLogged)
 {
     sim::Scenario scenario;
-    scenario.members = {{"@a1", "张三", "zhangsan", "/head/a1"}};
+    scenario.members = {{"@a1", "张三😀", "zhangsan", "/head/a1"}};
+    scenario.sync_key_values = {650000001, 650000002, 650000003, 1700000000};
+    // Three news, each due at a synccheck of its own: a batch of two texts, a picture, and a
+    // text from a sender no row knows.
+    scenario.messages = {
+        Message(1, "@a1", "你好😀\r\n第二行", 1700000000),
+        Message(1, "@a1", "second of the batch", 1700000000),
+        Message(2, "@a1", "<msg><img length=\"1\"/></msg>", 1700000001, 3),
+        Message(3, "@stranger", "hi", 1700000002),
+    };
     Start(scenario);
     LogIn();
-    ASSERT_TRUE(Service().WaitForRequest(Endpoint::SyncCheck, 1));
+    ASSERT_TRUE(WaitFor([this] { return RowCount() == 1; }));
+    // The emoji's four GB18030 bytes reach the list cell.
+    EXPECT_EQ(Gui().ListViewGetItemText(controls::kContactList, 0, controls::kColumnNickName),
+              "\xD5\xC5\xC8\xFD\x94\x39\xFC\x36");
 
-    Service().DeliverMessage(Message(0, "", "你好\r\n第二行", 1700000000));
-    ASSERT_TRUE(WaitFor([this] { return !Content(controls::kMessageLog).empty(); }));
-    EXPECT_EQ(Content(controls::kMessageLog),
-              "【2023-11-15 06:13:20】\r\n【我】<--【张三】：你好\r\n第二行\r\n");
+    const std::string keyAfterThreeSyncs = "1_650000004|2_650000005|3_650000006|1000_1700000000";
+    ASSERT_TRUE(Service().WaitUntil([&](const std::vector<sim::RecordedRequest>& requests) {
+        return !requests.empty() && requests.back().endpoint == Endpoint::SyncCheck &&
+               requests.back().Query("synckey") == keyAfterThreeSyncs;
+    }));
+    // Two more checks without news follow, and lead to no sync.
+    ASSERT_TRUE(Service().WaitForRequest(Endpoint::SyncCheck,
+                                         Service().RequestCount(Endpoint::SyncCheck) + 2));
+    // Only the first message of a batch, and no picture; the emoji as it came.
+    const std::string log = "【2023-11-15 06:13:20】\r\n【我】<--【张三😀】：你好😀\r\n第二行\r\n"
+                            "【2023-11-15 06:13:22】\r\n【我】<--【未知用户】：hi\r\n";
+    EXPECT_TRUE(WaitFor([&] { return Content(controls::kMessageLog) == log; }))
+        << Content(controls::kMessageLog);
+    EXPECT_NE(Gui().GetContent(controls::kMessageLog).find("\x94\x39\xFC\x36"), GbkText::npos);
 
-    // A sender no row knows.
-    Service().DeliverMessage(Message(0, "@stranger", "hi", 1700000001));
-    ASSERT_TRUE(WaitFor(
-        [this] { return Content(controls::kMessageLog).find("未知用户") != std::string::npos; }));
-    EXPECT_NE(Content(controls::kMessageLog).find("【我】<--【未知用户】：hi\r\n"),
-              std::string::npos);
+    // One webwxsync per news, and each synccheck carries the key the last answer gave.
+    EXPECT_EQ(Service().RequestCount(Endpoint::WebSync), 3u);
+    const std::vector<std::string> expected = {
+        "1_650000001|2_650000002|3_650000003|1000_1700000000",
+        "1_650000002|2_650000003|3_650000004|1000_1700000000",
+        "1_650000003|2_650000004|3_650000005|1000_1700000000",
+        keyAfterThreeSyncs,
+    };
+    EXPECT_EQ(SyncKeysSent(Service().Requests(Endpoint::SyncCheck)), expected);
+    EXPECT_TRUE(Service().Problems().empty());
+}
 
-    // The synccheck after each sync carries the key that the sync's answer gave.
-    auto requests = Service().Requests();
-    std::size_t syncs = 0;
-    for (std::size_t i = 0; i < requests.size(); ++i) {
-        if (requests[i].endpoint != Endpoint::WebSync || !requests[i].answered) {
-            continue;
-        }
-        std::string expected;
-        nlohmann::json answer = nlohmann::json::parse(requests[i].answer);
-        for (const auto& item : answer["SyncKey"]["List"]) {
-            expected += (expected.empty() ? "" : "|") +
-                        std::to_string(item["Key"].get<long long>()) + "_" +
-                        std::to_string(item["Val"].get<long long>());
-        }
-        for (std::size_t j = i + 1; j < requests.size(); ++j) {
-            if (requests[j].endpoint == Endpoint::SyncCheck) {
-                EXPECT_EQ(requests[j].Query("synckey"), expected);
-                ++syncs;
-                break;
-            }
-        }
+TEST_F(EndToEndTest, ACookieTheServiceChangesDuringTheSessionIsSentBack)
+{
+    sim::Scenario scenario;
+    scenario.members = {{"@a1", "张三", "zhangsan", "/head/a1"}};
+    scenario.new_data_ticket_at_sync = true;
+    Start(scenario);
+    LogIn();
+    ASSERT_TRUE(WaitFor([this] { return RowCount() == 1; }));
+    const std::string first = Service().CurrentSession().data_ticket;
+
+    // Each webwxsync answer sets a new webwx_data_ticket: the service refuses a request with
+    // an older one and notes it.
+    for (const char* text : {"one", "two"}) {
+        Service().DeliverMessage(sim::ScenarioMessage::Text(0, text));
+        ASSERT_TRUE(WaitFor(
+            [&] { return Content(controls::kMessageLog).find(text) != std::string::npos; }));
     }
-    EXPECT_GE(syncs, 1u);
+    const std::string renewed = Service().CurrentSession().data_ticket;
+    ASSERT_NE(renewed, first);
+    Gui().SetContent(controls::kSendBox, Gbk("hello"));
+    Gui().ListViewSetStateImage(controls::kContactList, 0, 1);
+    Click(controls::kSendButton);
+    ASSERT_TRUE(WaitFor([this] { return Cell(0, controls::kColumnStatus) == "发送成功"; }));
+
+    auto sends = Service().Requests(Endpoint::SendMsg);
+    ASSERT_EQ(sends.size(), 1u);
+    EXPECT_NE(sends[0].Header("Cookie").find("webwx_data_ticket=" + renewed), std::string::npos)
+        << sends[0].Header("Cookie");
+    EXPECT_NE(robot().Session().Get(&SessionFields::Cookies).find("webwx_data_ticket=" + renewed),
+              GbkText::npos);
+    EXPECT_EQ(Caption(controls::kLoginButton), "注销");
     EXPECT_TRUE(Service().Problems().empty());
 }
 

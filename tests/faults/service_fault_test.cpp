@@ -67,22 +67,47 @@ TEST_F(ServiceFaultTest, ADroppedConnectionInTheMiddleOfWebSyncLeavesThePollRunn
     EXPECT_LT(AllRequests(), kFewRequests);
 }
 
-TEST_F(ServiceFaultTest, AnEmptyAnswerFromEachEndpointInTurnNeitherCrashesNorSpins)
+TEST_F(ServiceFaultTest, AnEmptyAnswerFromEachEndpointInTurnEndsInItsState)
 {
-    const Endpoint endpoints[] = {Endpoint::JsLogin, Endpoint::LoginPoll,  Endpoint::LoginPage,
-                                  Endpoint::WebInit, Endpoint::GetContact, Endpoint::SyncCheck,
-                                  Endpoint::WebSync};
-    for (const Endpoint endpoint : endpoints) {
-        SCOPED_TRACE(std::string(sim::EndpointName(endpoint)));
+    // Where the robot stands after one empty answer (status 200, no body): every row ends in a
+    // session whose long poll runs; they differ in the list and in whether a new login came.
+    struct Row
+    {
+        Endpoint endpoint;
+        bool rows;           // the contact list filled
+        std::size_t logins;  // jslogin requests: a second one is a new login
+        const char* comment; // what the empty answer leads to
+    };
+    const Row table[] = {
+        {Endpoint::JsLogin, true, 2, "no uuid: its poll finds it expired, a new login"},
+        {Endpoint::LoginPoll, true, 1, "polled past at once"},
+        {Endpoint::LoginPage, true, 2, "no keys: the session is lost, a new login"},
+        {Endpoint::WebInit, true, 1, "no sync key or name, the list still comes"},
+        {Endpoint::GetContact, false, 1, "an empty list"},
+        {Endpoint::WebSync, true, 1, "the news is lost"},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(std::string(sim::EndpointName(row.endpoint)) + ": " + row.comment);
         Start();
-        Service().InjectFault(endpoint, Fault::EmptyBody);
+        Service().InjectFault(row.endpoint, Fault::EmptyBody);
         Click(controls::kLoginButton);
-        if (endpoint == Endpoint::WebSync) {
+        if (row.endpoint == Endpoint::WebSync) {
             ASSERT_TRUE(Requested(Endpoint::SyncCheck));
-            Service().DeliverMessage(sim::ScenarioMessage::Text(0, "after the empty sync"));
+            Service().DeliverMessage(sim::ScenarioMessage::Text(0, "lost"));
         }
-        ASSERT_TRUE(Answered(endpoint));
-        Idle(1500ms);
+        ASSERT_TRUE(Answered(row.endpoint));
+        EXPECT_TRUE(WaitFor([this] { return Caption(controls::kLoginButton) == "注销"; }));
+        Idle(1000ms);
+        EXPECT_EQ(Caption(controls::kLoginButton), "注销");
+        EXPECT_FALSE(LoginWindowVisible());
+        EXPECT_EQ(RowCount() > 0, row.rows);
+        EXPECT_EQ(Service().RequestCount(Endpoint::JsLogin), row.logins);
+        // The long poll runs: news still reaches the log.
+        Service().DeliverMessage(sim::ScenarioMessage::Text(0, "after the empty answer"));
+        EXPECT_TRUE(WaitFor([this] {
+            return Content(controls::kMessageLog).find("after the empty answer") !=
+                   std::string::npos;
+        }));
         EXPECT_LT(AllRequests(), kFewRequests);
         EndProgram();
     }
