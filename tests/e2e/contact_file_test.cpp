@@ -1,8 +1,8 @@
 #include "e2e_fixture.h"
 #include "platform/files/files.h"
 #include "robot/session_state.h"
-#include "text/encoding.h"
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -32,6 +32,9 @@ TEST_F(EndToEndTest, SessionStartFillsTheListWithGapsAndWritesTheAnswer)
         {"@c3", "王五", "", "/head/c3"},
         {"@@g4", "群聊", "", "/head/g4"},
     };
+    // A file left by an earlier run must not pass for this one's.
+    const std::string contactFile = GetRunDirectory() + "/1.txt";
+    std::remove(contactFile.c_str());
     Start(scenario);
     LogIn();
 
@@ -60,12 +63,29 @@ TEST_F(EndToEndTest, SessionStartFillsTheListWithGapsAndWritesTheAnswer)
     WaitFor([this] { return Caption(controls::kMainStatusLabel) == "澄岚测试号  登陆成功！"; });
     EXPECT_EQ(Caption(controls::kMainStatusLabel), "澄岚测试号  登陆成功！");
 
-    // 1.txt holds the contact answer in GB18030.
+    // 1.txt holds the contact answer in GB18030, the emoji in its four-byte form.
     auto answers = Service().Requests(Endpoint::GetContact);
     ASSERT_EQ(answers.size(), 1u);
-    std::string stored = ReadFile(GetRunDirectory() + "/1.txt");
-    EXPECT_EQ(stored, Utf8ToGbk(answers[0].answer));
-    EXPECT_NE(stored.find(Utf8ToGbk("李四😀")), std::string::npos);
+    const std::string stored = ReadFile(contactFile);
+    // The answer as served, with every text's UTF-8 bytes put in their GB18030 form.
+    std::string file = answers[0].answer;
+    const std::pair<std::string, std::string> texts[] = {
+        {"\"张三\"", "\"\xD5\xC5\xC8\xFD\""},
+        {"\"李四😀\"", "\"\xC0\xEE\xCB\xC4\x94\x39\xFC\x36\""},
+        {"\"王五\"", "\"\xCD\xF5\xCE\xE5\""},
+        {"\"群聊\"", "\"\xC8\xBA\xC1\xC4\""},
+        {"\"一切都会好起来的 ✨\"",
+         "\"\xD2\xBB\xC7\xD0\xB6\xBC\xBB\xE1\xBA\xC3\xC6\xF0\xC0\xB4\xB5\xC4 \x81\x37\xBF\x38\""},
+        {"\"浙江\"", "\"\xD5\xE3\xBD\xAD\""},
+        {"\"杭州\"", "\"\xBA\xBC\xD6\xDD\""},
+    };
+    for (const auto& [utf8, gb18030] : texts) {
+        ASSERT_NE(file.find(utf8), std::string::npos) << utf8;
+        for (std::size_t at = file.find(utf8); at != std::string::npos; at = file.find(utf8, at)) {
+            file.replace(at, utf8.size(), gb18030);
+        }
+    }
+    EXPECT_EQ(stored, file);
 
     // webwxinit: 8 digits of r, a body of exactly BaseRequest; the contact list: 13 of r.
     auto init = Service().Requests(Endpoint::WebInit);

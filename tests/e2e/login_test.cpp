@@ -83,14 +83,25 @@ TEST_F(EndToEndTest, AnExpiredCodeIsReplacedByANewOne)
     EXPECT_TRUE(
         WaitFor([this] { return Caption(controls::kLoginStatusLabel) == "请扫描二维码登陆，"; }));
 
-    // The new code logs in; the ended worker asks nothing more.
+    // While the new code is polled for, the old worker has ended: one worker of the two runs,
+    // and the last poll of the old code was the one that found it expired.
+    ASSERT_TRUE(Service().WaitForAnswer(Endpoint::LoginPoll,
+                                        Service().RequestCount(Endpoint::LoginPoll) + 2));
+    EXPECT_EQ(robot().Workers().LoginWorkersStarted(), 2u);
+    EXPECT_EQ(robot().Workers().RunningCount(), 1u);
+    std::vector<sim::RecordedRequest> polls = Service().Requests(Endpoint::LoginPoll);
+    ASSERT_FALSE(polls.empty());
+    std::size_t lastOld = polls.size();
+    for (std::size_t i = 0; i < polls.size(); ++i) {
+        lastOld = polls[i].Query("uuid") == firstUuid ? i : lastOld;
+    }
+    ASSERT_LT(lastOld, polls.size());
+    EXPECT_EQ(polls[lastOld].answer, "window.code=400;");
+    EXPECT_EQ(polls.back().Query("uuid"), Service().CurrentUuid());
+
+    // The new code logs in.
     Service().ConfirmNow();
     ASSERT_TRUE(WaitFor([this] { return Caption(controls::kLoginButton) == "注销"; }));
-    for (const sim::RecordedRequest& poll : Service().Requests(Endpoint::LoginPoll)) {
-        if (poll.Query("uuid") == firstUuid) {
-            EXPECT_NE(poll.answer.find("window.code="), std::string::npos);
-        }
-    }
     EXPECT_EQ(robot().Workers().RunningCount(), 1u);
 }
 
