@@ -120,6 +120,7 @@ TEST_F(EndToEndTest, ASecondPressWhileTheLoginWindowIsLoadedStartsNoSecondWorker
 
 TEST_F(EndToEndTest, AnUnreachableServiceIsRetriedAfterAPauseAndSaidSo)
 {
+    Timings().retryFirst = 200ms;
     Start(ManualLogin());
     ClosingListener gone; // takes every connection and closes it at once
     SendHostTo(Service().Hosts().login, gone.Port());
@@ -128,14 +129,17 @@ TEST_F(EndToEndTest, AnUnreachableServiceIsRetriedAfterAPauseAndSaidSo)
         return Caption(controls::kLoginStatusLabel).find("无法连接") != std::string::npos;
     }));
 
-    // No busy loop: the worker waits between tries, each pause longer than the one before.
+    // No busy loop: the worker waits between tries, 200, 400, 800 ms at least, each pause
+    // longer than the one before.
     ASSERT_TRUE(WaitFor([&] { return gone.Connections().size() >= 4; }));
     const std::vector<ClosingListener::Clock::time_point> tries = gone.Connections();
     ASSERT_GE(tries.size(), 4u);
-    EXPECT_GE(tries[1] - tries[0], 250ms); // the first pause is half a second
-    for (std::size_t i = 2; i < 4; ++i) {
+    for (std::size_t i = 1; i < 4; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_GT((tries[i] - tries[i - 1]) * 2, (tries[i - 1] - tries[i - 2]) * 3);
+        EXPECT_GE(tries[i] - tries[i - 1], 200ms * (1 << (i - 1)));
+        if (i > 1) {
+            EXPECT_GT(tries[i] - tries[i - 1], tries[i - 1] - tries[i - 2]);
+        }
     }
     EXPECT_EQ(Service().Requests().size(), 0u);
     EXPECT_EQ(robot().Workers().RunningCount(), 1u);

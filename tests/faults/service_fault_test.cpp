@@ -84,6 +84,7 @@ TEST_F(ServiceFaultTest, AnEmptyAnswerFromEachEndpointInTurnEndsInItsState)
         {Endpoint::LoginPage, true, 2, "no keys: the session is lost, a new login"},
         {Endpoint::WebInit, true, 1, "no sync key or name, the list still comes"},
         {Endpoint::GetContact, false, 1, "an empty list"},
+        {Endpoint::SyncCheck, true, 1, "no retcode: asked again in the same session"},
         {Endpoint::WebSync, true, 1, "the news is lost"},
     };
     for (const Row& row : table) {

@@ -57,6 +57,21 @@ protected:
                R"(,"rr":"01234567"})";
     }
 
+    // A synccheck from a client of its own, once the service holds it.
+    std::future<std::optional<std::string>> HeldSyncCheck(const std::string& key_text)
+    {
+        const std::size_t checks = service->RequestCount(Endpoint::SyncCheck);
+        auto poll = std::async(std::launch::async, [this, key_text] {
+            SimClient own(*service);
+            own.keys = client->keys;
+            own.Cookies() = client->Cookies();
+            return own.Get(push(), client->SyncCheckTarget(key_text), true);
+        });
+        EXPECT_TRUE(service->WaitForRequest(Endpoint::SyncCheck, checks + 1));
+        EXPECT_EQ(poll.wait_for(50ms), std::future_status::timeout); // held
+        return poll;
+    }
+
     std::string web() const { return service->Hosts().web; }
     std::string push() const { return service->Hosts().push; }
 
@@ -161,14 +176,7 @@ TEST_F(SimSession, SyncCheckHoldsThenReturnsOnNews)
     Start(scenario);
     json init = Init();
     const std::string key_text = SyncKeyTextOf(init.dump());
-    auto poll = std::async(std::launch::async, [&] {
-        SimClient own(*service);
-        own.keys = client->keys;
-        own.Cookies() = client->Cookies();
-        return own.Get(push(), client->SyncCheckTarget(key_text), true);
-    });
-    ASSERT_TRUE(service->WaitForRequest(Endpoint::SyncCheck));
-    EXPECT_EQ(poll.wait_for(50ms), std::future_status::timeout); // held
+    auto poll = HeldSyncCheck(key_text);
     ScenarioMessage message;
     message.from_member = 1;
     message.content = "你好 👋";
@@ -221,14 +229,7 @@ TEST_F(SimSession, ScriptedSyncCheckAnswersComeInOrderAndEndAHeldCheck)
     Start(scenario);
     json init = Init();
     const std::string key = SyncKeyTextOf(init.dump());
-    auto poll = std::async(std::launch::async, [&] {
-        SimClient own(*service);
-        own.keys = client->keys;
-        own.Cookies() = client->Cookies();
-        return own.Get(push(), client->SyncCheckTarget(key), true);
-    });
-    ASSERT_TRUE(service->WaitForRequest(Endpoint::SyncCheck));
-    EXPECT_EQ(poll.wait_for(50ms), std::future_status::timeout); // held
+    auto poll = HeldSyncCheck(key);
     service->ScriptSyncCheck("0", "7");
     service->ScriptSyncCheck("1100", "0");
     EXPECT_EQ(poll.get(),
@@ -266,13 +267,7 @@ TEST_F(SimSession, AnEndedSessionGets1101)
     Start(scenario);
     json init = Init();
     const std::string key = SyncKeyTextOf(init.dump());
-    auto poll = std::async(std::launch::async, [&] {
-        SimClient own(*service);
-        own.keys = client->keys;
-        own.Cookies() = client->Cookies();
-        return own.Get(push(), client->SyncCheckTarget(key), true);
-    });
-    ASSERT_TRUE(service->WaitForRequest(Endpoint::SyncCheck));
+    auto poll = HeldSyncCheck(key);
     service->EndSession();
     EXPECT_EQ(poll.get(),
               std::optional<std::string>(R"(window.synccheck={retcode:"1101",selector:"0"})"));
@@ -429,13 +424,7 @@ TEST_F(SimSession, ANewLoginEndsTheOldSessionsPoll)
     scenario.poll_hold = 20s;
     Start(scenario);
     const std::string key = SyncKeyTextOf(Init().dump());
-    auto poll = std::async(std::launch::async, [&] {
-        SimClient own(*service);
-        own.keys = client->keys;
-        own.Cookies() = client->Cookies();
-        return own.Get(push(), client->SyncCheckTarget(key), true);
-    });
-    ASSERT_TRUE(service->WaitForRequest(Endpoint::SyncCheck));
+    auto poll = HeldSyncCheck(key);
     SimClient second(*service);
     second.LogIn();
     EXPECT_EQ(poll.get(),
