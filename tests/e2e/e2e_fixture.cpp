@@ -63,8 +63,8 @@ std::chrono::steady_clock::duration EndToEndTest::TimeToEndProgram()
 void EndToEndTest::SendHostTo(const std::string& host, int port)
 {
     // The first entry that names the host is the one used.
-    m_environment->Set("CHENGLAN_CONNECT_TO", host + ":443:127.0.0.1:" + std::to_string(port) +
-                                                  "," + m_service->ConnectTo());
+    m_settings->Set({{"CHENGLAN_CONNECT_TO", host + ":443:127.0.0.1:" + std::to_string(port) + "," +
+                                                 m_service->ConnectTo()}});
 }
 
 void EndToEndTest::LogIn()
