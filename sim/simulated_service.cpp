@@ -305,6 +305,9 @@ void AddRoutes(SimulatedService::State& state, httplib::Server& server, bool tls
     server.set_keep_alive_max_count(tls ? 1000 : 1);
     // Without it every answer written in two pieces waits for the peer's delayed ACK (~40 ms).
     server.set_tcp_nodelay(true);
+    // A large answer to a slow reader (a sanitizer build on a busy machine) must not be cut
+    // short by the library's 5 s default; the robot's own time-outs decide when to give up.
+    server.set_write_timeout(120, 0);
     // Held polls, hangs and idle keep-alive connections each hold a thread.
     server.new_task_queue = [] { return std::make_unique<httplib::ThreadPool>(32).release(); };
 }
