@@ -399,6 +399,7 @@ INSTANTIATE_TEST_SUITE_P(BrokenResponse, HttpRequestBrokenAnswerTest,
 
 TEST_F(HttpRequestTest, ServerThatNeverAnswersEndsWithinTheTimeOut)
 {
+    ReadTrustStoreBeforeTiming();
     RequestOutcome outcome;
     HttpRequestParams params;
     params.Url = "https://wx.test/never";

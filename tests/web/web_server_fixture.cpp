@@ -142,6 +142,14 @@ void WebServerTest::TearDown()
     m_plain.reset();
 }
 
+void WebServerTest::ReadTrustStoreBeforeTiming()
+{
+    HttpRequestParams params;
+    params.Url = "https://wx.test/plain";
+    const Bytes answer = HttpRequest(params);
+    ASSERT_EQ(std::string(answer.begin(), answer.end()), "hello");
+}
+
 std::string WebServerTest::LastHead() const
 {
     std::vector<std::string> requests = Received();

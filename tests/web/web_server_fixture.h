@@ -63,6 +63,9 @@ protected:
 
     // The requests the HTTPS server received.
     std::vector<std::string> Received() const { return m_https->Requests(); }
+    // One answered request, so that the process has read its trust store (seconds in a
+    // sanitizer build) before a test times a request of its own.
+    void ReadTrustStoreBeforeTiming();
     std::string LastHead() const;
     std::string LastBody() const;
 

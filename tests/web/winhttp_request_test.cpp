@@ -241,6 +241,7 @@ INSTANTIATE_TEST_SUITE_P(BrokenResponse, WinHttpNoAnswerTest,
 
 TEST_F(WinHttpTest, ServerThatNeverAnswersEndsWithTheGivenTimeOut)
 {
+    ReadTrustStoreBeforeTiming();
     m_network.Set("CHENGLAN_RECEIVE_TIMEOUT_MS", "600000");
     RequestOutcome outcome;
     WinHttpRequestParams params;
