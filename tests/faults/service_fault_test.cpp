@@ -23,11 +23,6 @@ constexpr std::size_t kFewRequests = 200;
 class ServiceFaultTest : public EndToEndTest
 {
 protected:
-    // Keeps the UI thread's events flowing for a while; the robot runs meanwhile.
-    void Idle(std::chrono::milliseconds time)
-    {
-        WaitFor([] { return false; }, time);
-    }
     std::size_t AllRequests() { return Service().Requests().size(); }
     // Waits with the UI thread's events flowing: the workers read the controls through it.
     bool Requested(Endpoint endpoint, std::size_t count = 1)
@@ -85,7 +80,7 @@ TEST_F(ServiceFaultTest, AnEmptyAnswerFromEachEndpointInTurnEndsInItsState)
         {Endpoint::WebInit, true, 1, "no sync key or name, the list still comes"},
         {Endpoint::GetContact, false, 1, "an empty list"},
         {Endpoint::SyncCheck, true, 1, "no retcode: asked again in the same session"},
-        {Endpoint::WebSync, true, 1, "the news is lost"},
+        {Endpoint::WebSync, true, 1, "the news comes with the next sync"},
     };
     for (const Row& row : table) {
         SCOPED_TRACE(std::string(sim::EndpointName(row.endpoint)) + ": " + row.comment);
@@ -94,21 +89,27 @@ TEST_F(ServiceFaultTest, AnEmptyAnswerFromEachEndpointInTurnEndsInItsState)
         Click(controls::kLoginButton);
         if (row.endpoint == Endpoint::WebSync) {
             ASSERT_TRUE(Requested(Endpoint::SyncCheck));
-            Service().DeliverMessage(sim::ScenarioMessage::Text(0, "lost"));
+            Service().DeliverMessage(sim::ScenarioMessage::Text(0, "held back"));
         }
         ASSERT_TRUE(Answered(row.endpoint));
+        if (row.endpoint == Endpoint::WebSync) {
+            // The service still holds the news that the empty answer did not carry.
+            EXPECT_TRUE(WaitFor([this] {
+                return Content(controls::kMessageLog).find("held back") != std::string::npos;
+            }));
+        }
         EXPECT_TRUE(WaitFor([this] { return Caption(controls::kLoginButton) == "注销"; }));
-        Idle(1000ms);
+        // The long poll runs: news still reaches the log. Once it has, the robot has settled
+        // in the session it ends in, so the state below is the final one.
+        Service().DeliverMessage(sim::ScenarioMessage::Text(0, "after the empty answer"));
+        ASSERT_TRUE(WaitFor([this] {
+            return Content(controls::kMessageLog).find("after the empty answer") !=
+                   std::string::npos;
+        }));
         EXPECT_EQ(Caption(controls::kLoginButton), "注销");
         EXPECT_FALSE(LoginWindowVisible());
         EXPECT_EQ(RowCount() > 0, row.rows);
         EXPECT_EQ(Service().RequestCount(Endpoint::JsLogin), row.logins);
-        // The long poll runs: news still reaches the log.
-        Service().DeliverMessage(sim::ScenarioMessage::Text(0, "after the empty answer"));
-        EXPECT_TRUE(WaitFor([this] {
-            return Content(controls::kMessageLog).find("after the empty answer") !=
-                   std::string::npos;
-        }));
         EXPECT_LT(AllRequests(), kFewRequests);
         EndProgram();
     }
