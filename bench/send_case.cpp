@@ -1,3 +1,4 @@
+#include "bare_curl.h"
 #include "bench_cases.h"
 #include "bench_robot.h"
 #include "figures.h"
@@ -32,21 +33,6 @@ namespace {
 // load the UI thread with the font engine's work rather than the robot's.
 constexpr const char* kMessage = "性能测试：同一条消息发给一千个勾选的行。";
 constexpr int kRounds = 5;
-
-std::size_t Collect(char* data, std::size_t size, std::size_t count, void* target)
-{
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
-}
-
-struct CurlDeleter
-{
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct SlistDeleter
-{
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
 
 // One message through the robot's web layer, as the worker sends it with the session's jar.
 HttpRequestParams SendRequest(const GbkText& url, const std::string& body, GbkText& jar)

@@ -1,3 +1,4 @@
+#include "bare_curl.h"
 #include "bench_cases.h"
 #include "bench_robot.h"
 #include "figures.h"
@@ -59,21 +60,6 @@ BenchClock::time_point FromNs(std::int64_t ns)
 {
     return BenchClock::time_point(BenchClock::duration(ns));
 }
-
-std::size_t Collect(char* data, std::size_t size, std::size_t count, void* target)
-{
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
-}
-
-struct CurlDeleter
-{
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct SlistDeleter
-{
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
 
 // The floor of the part after the contact answer: the same answer received over one kept-alive
 // libcurl connection and parsed by nlohmann::json::parse, timed the same way as the robot (from
