@@ -78,10 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
             CheckCut(text, left, right, start, (data[0] & 0x40) != 0);
             CheckCut(text, left, right, 0, false);
             // Ignoring case folds what ToLowerCase lowers and nothing else: the ASCII letters
-            // that begin a character.
-            FUZZ_CHECK(chenglan::FindInText(text, left, start, true) ==
+            // that begin a character. Both read the characters from the first byte here; a
+            // search that starts inside a pair reads its bytes in other pairs.
+            FUZZ_CHECK(chenglan::FindInText(text, left, 1, true) ==
                        chenglan::FindInText(chenglan::ToLowerCase(text),
-                                            chenglan::ToLowerCase(left), start, false));
+                                            chenglan::ToLowerCase(left), 1, false));
         }
     }
     return 0;
