@@ -1,5 +1,6 @@
 #include "web/response_cookies.h"
 
+#include "platform/inet/request_url.h"
 #include "text/text_helpers.h"
 
 namespace chenglan {
@@ -22,7 +23,8 @@ GbkText CompleteRequestHeaders(GbkText headers, std::string_view url, bool withU
     } else {
         AppendWhenAbsent(headers, "Accept:", "Accept: */*");
     }
-    AppendWhenAbsent(headers, "Referer:", "Referer: " + GbkText(url));
+    // The URL goes out as its request line does: no byte of it ends the line or starts another.
+    AppendWhenAbsent(headers, "Referer:", "Referer: " + WireTarget(url));
     AppendWhenAbsent(headers, "Accept-Language:", "Accept-Language: zh-cn");
     if (withUserAgent) {
         AppendWhenAbsent(headers, "User-Agent:",

@@ -26,9 +26,9 @@ std::optional<RequestUrl> SplitRequestUrl(std::string_view url);
 // space or a control byte.
 bool IsHostName(std::string_view host);
 
-// The target as it goes into the request line: every byte as written, except those that a
-// request line cannot carry (control bytes, space, DEL and bytes above 0x7F), which are
-// percent-escaped in capitals.
+// The target as it goes into the request line, or a whole URL as a header value carries it:
+// every byte as written, except those that a request line cannot carry (control bytes, space, DEL
+// and bytes above 0x7F), which are percent-escaped in capitals.
 std::string WireTarget(std::string_view target);
 
 } // namespace chenglan
