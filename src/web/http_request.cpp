@@ -6,14 +6,12 @@
 #include "web/response_cookies.h"
 #include "web/url_parts.h"
 
-#include <array>
 #include <optional>
 
 namespace chenglan {
 namespace {
 
 constexpr std::string_view kDefaultAgent = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
-constexpr std::size_t kReadChunk = 1024;
 // What the raw-header query leaves behind when it gives nothing.
 constexpr int kEmptyHeaderBlockSize = 5000;
 
@@ -98,12 +96,9 @@ Bytes HttpRequest(const HttpRequestParams& params)
         request->Send(headers, &body);
     }
 
-    Bytes responseBody;
-    std::array<std::uint8_t, kReadChunk> buffer;
-    while (std::size_t count = request->Read(buffer.data(), buffer.size())) {
-        responseBody.insert(responseBody.end(), buffer.begin(),
-                            buffer.begin() + static_cast<std::ptrdiff_t>(count));
-    }
+    // The answer is taken whole: a copy of a multi-megabyte contact list costs as much as
+    // reading it.
+    Bytes responseBody = request->TakeBody();
 
     // The header block is read whole, whatever its size, so that no cookie of a large
     // answer is lost.

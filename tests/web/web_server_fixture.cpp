@@ -46,9 +46,13 @@ RawHttpServer::Reply WebServerTest::Respond(const std::string& request)
         return std::string();
     }
     if (target.starts_with("/partial-")) {
+        // A false length: far more than memory could hold.
+        const bool falseLength = target == "/partial-false-length";
+        const bool closes = target == "/partial-close" || falseLength;
         const std::string partial =
-            "HTTP/1.1 200 OK\r\nSet-Cookie: p=1; path=/\r\nContent-Length: 100\r\n" +
-            std::string(target == "/partial-close" ? "Connection: close\r\n" : "") + "\r\npart";
+            "HTTP/1.1 200 OK\r\nSet-Cookie: p=1; path=/\r\nContent-Length: " +
+            std::string(falseLength ? "1099511627776" : "100") + "\r\n" +
+            std::string(closes ? "Connection: close\r\n" : "") + "\r\npart";
         return {partial, target == "/partial-reset" ? RawHttpServer::Reply::Then::Reset
                                                     : RawHttpServer::Reply::Then::Continue};
     }

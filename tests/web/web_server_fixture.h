@@ -92,7 +92,8 @@ protected:
 
     // Paths: /never holds the request unanswered; /partial-stall, /partial-reset and
     // /partial-close send the status line, Set-Cookie: p=1 and 4 of 100 body bytes ("part"),
-    // then stall, reset the connection, or close it.
+    // then stall, reset the connection, or close it; /partial-false-length declares a body of
+    // 1 TiB, sends the same and closes.
     static RawHttpServer::Reply Respond(const std::string& request);
     static std::string Response(const std::string& statusLine, const std::string& headerLines,
                                 const std::string& body, bool headRequest = false);
@@ -143,6 +144,8 @@ inline const NoAnswerCase kBrokenResponseCases[] = {
     {"time_out", NoAnswerCase::Arrange::Nothing, "/partial-stall", true},
     {"reset", NoAnswerCase::Arrange::Nothing, "/partial-reset", true},
     {"closed_early", NoAnswerCase::Arrange::Nothing, "/partial-close", true},
+    {"closed_early_after_a_false_length", NoAnswerCase::Arrange::Nothing, "/partial-false-length",
+     true},
     {"stopped_midway", NoAnswerCase::Arrange::StopOnceReceived, "/partial-stall", true},
 };
 

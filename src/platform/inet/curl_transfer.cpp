@@ -6,6 +6,7 @@
 #include "platform/inet/transfer_handles.h"
 #include "platform/inet/trust_store.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <curl/curl.h>
 #include <memory>
@@ -57,9 +58,29 @@ bool Append(ListHolder& list, const std::string& line)
     return true;
 }
 
+// The body and the handle that fills it.
+struct BodySink
+{
+    Bytes* body;
+    CURL* handle;
+};
+
+// A declared length is room made at once, up to a bound that a false header cannot push far.
+constexpr curl_off_t kMaxBodyReserve = curl_off_t{64} << 20;
+
 std::size_t CollectBody(char* data, std::size_t size, std::size_t count, void* target)
 {
-    Bytes& body = *static_cast<Bytes*>(target);
+    const BodySink& sink = *static_cast<const BodySink*>(target);
+    Bytes& body = *sink.body;
+    if (body.empty()) {
+        // Growing a multi-megabyte answer piece by piece copies it many times over.
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(sink.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) ==
+                CURLE_OK &&
+            length > 0) {
+            body.reserve(static_cast<std::size_t>(std::min(length, kMaxBodyReserve)));
+        }
+    }
     body.insert(body.end(), data, data + size * count);
     return size * count;
 }
@@ -297,7 +318,8 @@ TransferResponse PerformTransfer(const TransferRequest& request)
 
     SetVerbAndBody(handle, request.Verb, request.Body);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &CollectBody);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &response.Body);
+    BodySink bodySink{&response.Body, handle};
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &bodySink);
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &CollectHeader);
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, &response.RawHeaders);
 

@@ -3,7 +3,6 @@
 #include "platform/inet/curl_transfer.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace chenglan {
 namespace {
@@ -146,20 +145,9 @@ bool InternetRequest::Send(const std::string& headers, const Bytes* body)
 
     TransferResponse response = PerformTransfer(transfer);
     m_body = std::move(response.Body);
-    m_readPosition = 0;
     m_rawHeaders = std::move(response.RawHeaders);
     m_outcome = std::move(response.Outcome);
     return m_outcome.Answered();
-}
-
-std::size_t InternetRequest::Read(void* buffer, std::size_t size)
-{
-    std::size_t count = std::min(size, m_body.size() - m_readPosition);
-    if (count > 0) {
-        std::memcpy(buffer, m_body.data() + m_readPosition, count);
-        m_readPosition += count;
-    }
-    return count;
 }
 
 std::optional<std::string> InternetRequest::RawHeaders() const

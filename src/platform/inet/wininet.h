@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace chenglan {
 
@@ -99,8 +100,9 @@ public:
     // Sends the request with the header text (lines joined by CR LF) and the body (a null body
     // sends none) and receives the whole answer. True when an answer came.
     bool Send(const std::string& headers, const Bytes* body);
-    // Copies up to size bytes of the body not read yet; 0 at the end (or when nothing came).
-    std::size_t Read(void* buffer, std::size_t size);
+    // Hands over the body, whole and without a copy; empty when nothing came and after the
+    // first call.
+    Bytes TakeBody() { return std::exchange(m_body, Bytes()); }
     // The status line and header lines of the final response, CR LF after each and an empty
     // line at the end, whole whatever their size; nullopt when no answer came.
     std::optional<std::string> RawHeaders() const;
@@ -117,7 +119,6 @@ private:
     std::uint32_t m_flags = 0;
     const StopFlag* m_stop = nullptr;
     Bytes m_body;
-    std::size_t m_readPosition = 0;
     std::string m_rawHeaders;
     RequestOutcome m_outcome;
 };
