@@ -1,6 +1,6 @@
 // The conversions between the service's UTF-8 and the system's GB18030 texts: any input gives
 // a complete text, the one-pass conversion equals the way through UTF-16, and valid text
-// survives the round trip unchanged.
+// survives the round trip unchanged, as the test for skipping the trip says.
 #include "fuzz/fuzz_check.h"
 #include "text/encoding.h"
 
@@ -74,6 +74,23 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     if (IsValidUtf8(UpToZero(input)) && questionMarks(gbk) == questionMarks(UpToZero(input))) {
         FUZZ_CHECK(chenglan::GbkToUtf8(gbk) == UpToZero(input));
     }
+    // A reader may skip the trip only where it gives the text back; it may skip it for every
+    // well-formed text without a zero byte and without a private-use character.
+    if (chenglan::SurvivesGbkRoundTrip(input)) {
+        FUZZ_CHECK(chenglan::GbkToUtf8(gbk) == input);
+    }
+    const bool privateUse = [&input] {
+        for (std::size_t i = 0; i + 1 < input.size(); ++i) {
+            const auto lead = static_cast<unsigned char>(input[i]);
+            const auto next = static_cast<unsigned char>(input[i + 1]);
+            if (lead == 0xEE || (lead == 0xEF && next <= 0xA3)) {
+                return true;
+            }
+        }
+        return false;
+    }();
+    FUZZ_CHECK(chenglan::SurvivesGbkRoundTrip(input) ==
+               (IsValidUtf8(input) && input.find('\0') == std::string_view::npos && !privateUse));
 
     // As a text typed for sending.
     const std::string utf8 = chenglan::GbkToUtf8(input);

@@ -2,6 +2,9 @@
 
 #include "platform/codepage/code_page.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace chenglan {
 
 Bytes TextToWide(std::string_view text, int codePage)
@@ -23,6 +26,57 @@ GbkText Utf8ToGbk(std::string_view utf8)
 std::string GbkToUtf8(std::string_view text)
 {
     return ConvertCodePage(text, kCodePageGbk, kCodePageUtf8);
+}
+
+bool SurvivesGbkRoundTrip(std::string_view utf8)
+{
+    constexpr std::uint64_t kHighBits = 0x8080808080808080;
+    std::size_t pos = 0;
+    while (pos < utf8.size()) {
+        // Answers are mostly ASCII: eight bytes are looked at in one step.
+        std::uint64_t eight = 0;
+        if (utf8.size() - pos >= sizeof eight) {
+            std::memcpy(&eight, utf8.data() + pos, sizeof eight);
+            const bool hasZero = ((eight - 0x0101010101010101) & ~eight & kHighBits) != 0;
+            if ((eight & kHighBits) == 0 && !hasZero) {
+                pos += sizeof eight;
+                continue;
+            }
+        }
+        const auto lead = static_cast<unsigned char>(utf8[pos]);
+        if (lead == 0) {
+            return false;
+        }
+        const std::size_t length = Utf8SequenceLength(utf8.substr(pos));
+        if (length == 0) {
+            return false;
+        }
+        // U+E000..U+F8FF: EE 80 80 .. EF A3 BF (a lead of EE or EF comes with three bytes).
+        if (lead == 0xEE || (lead == 0xEF && static_cast<unsigned char>(utf8[pos + 1]) <= 0xA3)) {
+            return false;
+        }
+        pos += length;
+    }
+    return true;
+}
+
+void AppendUtf8(std::string& out, char32_t code)
+{
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
 }
 
 std::size_t Utf8SequenceLength(std::string_view text)

@@ -3,6 +3,7 @@
 #include "text/gbk_text.h"
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace chenglan {
@@ -25,6 +26,14 @@ GbkText Utf8ToGbk(std::string_view utf8);
 
 // The system's text as UTF-8 for the service.
 std::string GbkToUtf8(std::string_view text);
+
+// True when GbkToUtf8(Utf8ToGbk(utf8)) gives the text back unchanged, so that a reader of the
+// UTF-8 may skip the trip: well-formed UTF-8 without a zero byte and without a character of
+// the private-use area U+E000..U+F8FF, where the editions of GB18030 map differently.
+bool SurvivesGbkRoundTrip(std::string_view utf8);
+
+// Appends the UTF-8 form of a code point (up to U+10FFFF; a surrogate is written as it is).
+void AppendUtf8(std::string& out, char32_t code);
 
 // Length of the well-formed UTF-8 sequence at the start of text (RFC 3629: no overlong form,
 // no surrogate, nothing above U+10FFFF), 0 when there is none.

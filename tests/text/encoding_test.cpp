@@ -220,3 +220,84 @@ TEST(WideToText, ConvertsTable)
         EXPECT_EQ(result, row.expected);
     }
 }
+
+namespace {
+
+std::string Utf8Of(char32_t code)
+{
+    std::string out;
+    AppendUtf8(out, code);
+    return out;
+}
+
+bool IsPrivateUse(char32_t code)
+{
+    return code >= 0xE000 && code <= 0xF8FF;
+}
+
+} // namespace
+
+// Where the answer is read without the trip through GB18030, the trip must give it back: for
+// every character of Unicode the test says so exactly when the conversions do.
+TEST(SurvivesGbkRoundTrip, HoldsForEveryCharacterTheConversionsGiveBack)
+{
+    constexpr char32_t kBlock = 4096;
+    for (char32_t first = 1; first < 0x110000; first += kBlock) {
+        std::string block;
+        for (char32_t code = first; code < first + kBlock && code < 0x110000; ++code) {
+            if (code >= 0xD800 && code <= 0xDFFF) {
+                continue;
+            }
+            const std::string character = Utf8Of(code);
+            ASSERT_EQ(SurvivesGbkRoundTrip(character), !IsPrivateUse(code))
+                << static_cast<long>(code);
+            if (!IsPrivateUse(code)) {
+                block += character;
+            }
+        }
+        SCOPED_TRACE(static_cast<long>(first));
+        ASSERT_TRUE(SurvivesGbkRoundTrip(block));
+        ASSERT_EQ(GbkToUtf8(Utf8ToGbk(block)), block);
+    }
+}
+
+// Texts that the trip may change, wherever in a long text their first byte stands: the test
+// reads eight bytes in one step, so every place within such a step is tried. The private-use
+// area is refused whole, as its mapping depends on the edition of GB18030.
+TEST(SurvivesGbkRoundTrip, RefusesTextsTheTripMayChange)
+{
+    const struct
+    {
+        const char* name;
+        std::string piece;
+        bool changedHere;
+    } table[] = {
+        {"zero byte", std::string(1, '\0'), true},
+        {"byte that starts nothing", Str({0xFF}), true},
+        {"continuation byte alone", Str({0x80}), true},
+        {"sequence cut short", Str({0xE4, 0xBD}), true},
+        {"overlong form", Str({0xC0, 0x80}), true},
+        {"surrogate", Str({0xED, 0xA0, 0x80}), true},
+        {"beyond U+10FFFF", Str({0xF4, 0x90, 0x80, 0x80}), true},
+        {"private-use character GB18030 lacks", Str({0xEE, 0x9E, 0x8D}), true},
+        {"first private-use character", Str({0xEE, 0x80, 0x80}), false},
+        {"last private-use character", Str({0xEF, 0xA3, 0xBF}), false},
+    };
+    for (const auto& row : table) {
+        for (std::size_t place = 0; place <= 17; ++place) {
+            const std::string text =
+                std::string(place, 'a') + row.piece + "tail of the text" + Str({0xE4, 0xBD, 0xA0});
+            SCOPED_TRACE(std::string(row.name) + " at " + std::to_string(place));
+            EXPECT_FALSE(SurvivesGbkRoundTrip(text));
+            EXPECT_EQ(GbkToUtf8(Utf8ToGbk(text)) != text, row.changedHere);
+        }
+    }
+    // Around the private-use area, and texts without anything to refuse.
+    for (const std::string& text :
+         {std::string(), std::string(40, 'a'), Str({0xED, 0x9F, 0xBF}), Str({0xEF, 0xA4, 0x80}),
+          "long ascii text " + Str({0xF0, 0x9F, 0x98, 0x80}) + " with an emoji"}) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(SurvivesGbkRoundTrip(text));
+        EXPECT_EQ(GbkToUtf8(Utf8ToGbk(text)), text);
+    }
+}

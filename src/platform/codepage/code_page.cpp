@@ -43,10 +43,36 @@ bool KeepsAscii(int codePage)
     }
 }
 
+bool IsAsciiByte(char c)
+{
+    return static_cast<unsigned char>(c) < 0x80;
+}
+
 bool IsAscii(std::string_view text)
 {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return std::all_of(text.begin(), text.end(), IsAsciiByte);
+}
+
+// In UTF-8 an ASCII byte is always a character of its own: the ASCII runs are copied and only
+// the runs between them go through iconv, which gives what one pass over the whole text gives.
+// Answers are mostly ASCII. False, with the output unfinished, at the first run that does not
+// convert cleanly.
+bool ConvertUtf8ByRuns(std::string_view text, const IconvConverter& converter, std::string& output)
+{
+    output.reserve(text.size());
+    auto pos = text.begin();
+    while (pos != text.end()) {
+        auto other = std::find_if_not(pos, text.end(), IsAsciiByte);
+        output.append(pos, other);
+        auto ascii = std::find_if(other, text.end(), IsAsciiByte);
+        bool clean = true;
+        converter.AppendConverted(output, std::string_view(other, ascii), {}, 1, &clean);
+        if (!clean) {
+            return false;
+        }
+        pos = ascii;
+    }
+    return true;
 }
 
 bool IsUnicodeCharset(std::string_view charset)
@@ -172,7 +198,12 @@ std::string ConvertCodePage(std::string_view text, int fromCodePage, int toCodeP
     // gives, at a fraction of the cost (multi-megabyte answers go this way).
     bool clean = false;
     const IconvConverter& converter = ConverterFor(fromCodePage, toCodePage);
-    std::string once = converter.Convert(text, {}, 1, &clean);
+    std::string once;
+    if (fromCodePage == kCodePageUtf8 && KeepsAscii(toCodePage)) {
+        clean = ConvertUtf8ByRuns(text, converter, once);
+    } else {
+        converter.AppendConverted(once, text, {}, 1, &clean);
+    }
     if (converter.IsOpen() && clean) {
         return CutAtZeroByte(std::move(once));
     }

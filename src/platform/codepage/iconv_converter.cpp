@@ -21,20 +21,28 @@ IconvConverter::~IconvConverter()
 std::string IconvConverter::Convert(std::string_view input, std::string_view substitute,
                                     std::size_t skipWidth, bool* clean) const
 {
+    std::string output;
+    AppendConverted(output, input, substitute, skipWidth, clean);
+    return output;
+}
+
+void IconvConverter::AppendConverted(std::string& output, std::string_view input,
+                                     std::string_view substitute, std::size_t skipWidth,
+                                     bool* clean) const
+{
     if (clean != nullptr) {
         *clean = true;
     }
-    std::string output;
     if (!IsOpen() || input.empty()) {
-        return output;
+        return;
     }
     iconv(m_handle, nullptr, nullptr, nullptr, nullptr);
 
     // Most service answers are ASCII or hanzi, which never grow; grow on demand otherwise.
-    output.resize(input.size() + input.size() / 4 + 16);
+    std::size_t used = output.size();
+    output.resize(used + input.size() + input.size() / 4 + 16);
     char* in = const_cast<char*>(input.data());
     std::size_t inLeft = input.size();
-    std::size_t used = 0;
 
     auto ensureRoom = [&output, &used](std::size_t needed) {
         if (output.size() - used < needed) {
@@ -78,7 +86,6 @@ std::string IconvConverter::Convert(std::string_view input, std::string_view sub
         iconv(m_handle, nullptr, nullptr, nullptr, nullptr);
     }
     output.resize(used);
-    return output;
 }
 
 } // namespace chenglan

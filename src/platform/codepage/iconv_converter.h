@@ -25,6 +25,9 @@ public:
     // given, tells whether every sequence converted without a substitute.
     std::string Convert(std::string_view input, std::string_view substitute, std::size_t skipWidth,
                         bool* clean = nullptr) const;
+    // As Convert, appending to output.
+    void AppendConverted(std::string& output, std::string_view input, std::string_view substitute,
+                         std::size_t skipWidth, bool* clean = nullptr) const;
 
 private:
     static iconv_t invalidHandle() { return reinterpret_cast<iconv_t>(-1); }
