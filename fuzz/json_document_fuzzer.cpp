@@ -1,6 +1,7 @@
 // JsonDocument::Parse of the service's answers, then ToJson and reads by member paths: the JSON
 // text that ToJson writes parses back to the same text, and what a path names reads alike
-// through every way the robot reads it.
+// through every way the robot reads it. The contact list's read of the UTF-8 itself reads as the
+// read of the system's text.
 #include "documents/json_document.h"
 #include "fuzz/fuzz_check.h"
 #include "text/encoding.h"
@@ -72,7 +73,8 @@ void CheckAnswer(const GbkText& answer)
     const bool parsed = document.Parse(answer);
     const GbkText written = document.ToJson();
     // A root number too large for a double is a value, written as null.
-    const bool infiniteRoot = written == "null" && document.GetValueType() == chenglan::JsonValueType::Number;
+    const bool infiniteRoot =
+        written == "null" && document.GetValueType() == chenglan::JsonValueType::Number;
     FUZZ_CHECK(parsed == (!written.empty() && (written != "null" || infiniteRoot)));
     CheckWrittenTextReadsBack(written);
 
@@ -94,6 +96,19 @@ void CheckAnswer(const GbkText& answer)
     CheckWrittenTextReadsBack(body.ToJson());
 }
 
+// The contact list's selected read of the service's UTF-8 gives what the same read of the
+// system's text gives.
+void CheckSelectedReadOfUtf8(std::string_view utf8)
+{
+    static const chenglan::JsonSelection selection{"MemberList",
+                                                   {"UserName", "NickName", "HeadImgUrl", "Alias"}};
+    JsonDocument fromUtf8;
+    JsonDocument fromText;
+    FUZZ_CHECK(fromUtf8.ParseUtf8(utf8, selection) ==
+               fromText.Parse(chenglan::Utf8ToGbk(utf8), selection));
+    FUZZ_CHECK(fromUtf8.ToJson() == fromText.ToJson());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size)
@@ -101,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     const std::string_view input = chenglan::fuzz::AsText(data, size);
     // As the robot reads the service's answers: UTF-8 turned into the system's text first.
     CheckAnswer(chenglan::Utf8ToGbk(input));
+    CheckSelectedReadOfUtf8(input);
     // And the bytes as they come.
     CheckAnswer(GbkText(input));
     return 0;

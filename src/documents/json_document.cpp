@@ -3,6 +3,7 @@
 #include "documents/document_text.h"
 #include "documents/json_reader.h"
 #include "documents/json_text_form.h"
+#include "text/encoding.h"
 
 #include <algorithm>
 #include <charconv>
@@ -114,13 +115,27 @@ bool JsonDocument::Parse(const GbkText& text, const JsonSelection& selection)
     return ParseSelected(text, &selection);
 }
 
+bool JsonDocument::ParseUtf8(std::string_view utf8, const JsonSelection& selection)
+{
+    utf8 = utf8.substr(0, utf8.find('\0'));
+    // Most answers come back unchanged from the trip, which costs more than reading them.
+    if (SurvivesGbkRoundTrip(utf8)) {
+        return ParseUnicode(utf8, &selection);
+    }
+    return Parse(Utf8ToGbk(utf8), selection);
+}
+
 bool JsonDocument::ParseSelected(const GbkText& text, const JsonSelection* selection)
+{
+    return ParseUnicode(Utf8FromGbkText(text), selection);
+}
+
+bool JsonDocument::ParseUnicode(std::string_view utf8, const JsonSelection* selection)
 {
     if (!Init()) {
         return false;
     }
     m_root = Json(nullptr);
-    const std::string utf8 = Utf8FromGbkText(text);
     if (std::all_of(utf8.begin(), utf8.end(), IsJsonWhiteSpace)) {
         m_root.reset();
         return false;
@@ -365,6 +380,35 @@ void JsonDocument::GetKeys(TextArray& keys, const GbkText& key) const
             keys.push_back(std::to_string(i));
         }
     }
+}
+
+std::vector<TextArray> JsonDocument::GetElementTexts(const GbkText& key,
+                                                     const TextArray& names) const
+{
+    std::vector<TextArray> texts;
+    const Json* container = Find(key, JsonPathRule::Root);
+    if (container == nullptr || !(container->is_object() || container->is_array())) {
+        return texts;
+    }
+    std::vector<std::optional<Steps>> namePaths;
+    namePaths.reserve(names.size());
+    for (const GbkText& name : names) {
+        namePaths.push_back(StepsOf(name, JsonPathRule::Dotted));
+    }
+    texts.reserve(container->size());
+    for (std::size_t i = 0; i < container->size(); ++i) {
+        const Json* element = Child(*container, IndexStep(i));
+        TextArray& row = texts.emplace_back();
+        row.reserve(names.size());
+        for (const std::optional<Steps>& path : namePaths) {
+            const Json* value = path ? element : nullptr;
+            for (std::size_t step = 0; path && step < path->size() && value != nullptr; ++step) {
+                value = Child(*value, (*path)[step]);
+            }
+            row.push_back(PlainTextOf(value));
+        }
+    }
+    return texts;
 }
 
 JsonValueType JsonDocument::GetValueType(const GbkText& key) const

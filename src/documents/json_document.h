@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace chenglan {
@@ -41,6 +42,8 @@ public:
     // A parse that keeps only the selection (see JsonSelection): reads of the selected paths
     // give what they give after Parse.
     bool Parse(const GbkText& text, const JsonSelection& selection);
+    // The selected parse of the service's UTF-8: reads as Parse(Utf8ToGbk(utf8), selection).
+    bool ParseUtf8(std::string_view utf8, const JsonSelection& selection);
     GbkText ToJson() const;
     void Clear();
 
@@ -61,6 +64,9 @@ public:
     bool SetRoot(const GbkText& value, bool json = false);
     bool Exists(const GbkText& key) const;
     void GetKeys(TextArray& keys, const GbkText& key = {}) const;
+    // For each element i of the value at key (as many as GetKeys names) the texts that GetText
+    // gives for the paths key + "[i]." + name, one per name; each path is read only once.
+    std::vector<TextArray> GetElementTexts(const GbkText& key, const TextArray& names) const;
     JsonValueType GetValueType(const GbkText& key = {}) const;
 
     const GbkText& RootName() const { return m_rootName; }
@@ -72,6 +78,7 @@ private:
     using Steps = std::vector<JsonPathStep>;
 
     bool ParseSelected(const GbkText& text, const JsonSelection* selection);
+    bool ParseUnicode(std::string_view utf8, const JsonSelection* selection);
     const Json* Find(const GbkText& key, JsonPathRule rule) const;
     const Json* FindElement(int index, const GbkText& key) const;
     const Json* Walk(const Steps& steps, std::size_t count) const;

@@ -104,11 +104,15 @@ public:
 
     explicit TreeBuilder(const JsonSelection* selection) : m_selection(selection) {}
 
-    bool null() { return Scalar(Json(nullptr)); }
-    bool boolean(bool value) { return Scalar(Json(value)); }
-    bool number_float(number_float_t value, const string_t&) { return Scalar(Json(value)); }
-    bool string(string_t& value) { return Scalar(Json(std::move(value))); }
-    bool start_object(std::size_t) { return Open(Json::object()); }
+    // A value left out is never built: most of a selected read is left out.
+    bool null() { return LeftOut() || Place(Json(nullptr)) != nullptr; }
+    bool boolean(bool value) { return LeftOut() || Place(Json(value)) != nullptr; }
+    bool number_float(number_float_t value, const string_t&)
+    {
+        return LeftOut() || Place(Json(value)) != nullptr;
+    }
+    bool string(string_t& value) { return LeftOut() || Place(Json(std::move(value))) != nullptr; }
+    bool start_object(std::size_t) { return Open(Kind::Object); }
     bool key(string_t& name)
     {
         if (m_skipping > 0) {
@@ -117,11 +121,12 @@ public:
         const Kept kept = m_stack.back().kept;
         m_skipNext = (kept == Kept::Member && name != m_selection->member) ||
                      (kept == Kept::ElementMembers && !IsElementMember(name));
-        m_key = std::move(name);
+        // Copied, not taken: the scanner's buffer keeps its room for the next name.
+        m_key.assign(name);
         return true;
     }
     bool end_object() { return Close(); }
-    bool start_array(std::size_t) { return Open(Json::array()); }
+    bool start_array(std::size_t) { return Open(Kind::Array); }
     bool end_array() { return Close(); }
 
     Json& Root() { return m_root; }
@@ -153,29 +158,35 @@ private:
         return false;
     }
 
-    // A value left out is still counted in the depth, so a text is refused as the whole
-    // tree would refuse it.
-    bool Scalar(Json&& value)
+    enum class Kind
     {
-        if (m_skipping > 0 || std::exchange(m_skipNext, false)) {
-            return true;
-        }
-        return Place(std::move(value)) != nullptr;
-    }
+        Object,
+        Array,
+    };
 
-    bool Open(Json&& container)
+    // Whether the value that begins now is left out.
+    bool LeftOut() { return m_skipping > 0 || std::exchange(m_skipNext, false); }
+
+    // A container left out is still counted in the depth, so a text is refused as the whole
+    // tree would refuse it.
+    bool Open(Kind kind)
     {
         if (m_stack.size() + m_skipping >= kMaxDepth) {
             return false;
         }
-        if (m_skipping > 0 || std::exchange(m_skipNext, false)) {
+        if (LeftOut()) {
             ++m_skipping;
             return true;
         }
+        Json container = kind == Kind::Object ? Json::object() : Json::array();
         const Kept kept = KeptIn(container);
         Json* placed = Place(std::move(container));
         if (placed == nullptr) {
             return false;
+        }
+        if (kept == Kept::ElementMembers) {
+            // Room for the selected names at once, not in steps.
+            placed->get_ref<Json::object_t&>().reserve(m_selection->elementMembers.size());
         }
         m_stack.push_back(Frame{placed, {}, kept});
         return true;

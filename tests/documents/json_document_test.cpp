@@ -10,6 +10,7 @@
 #include <vector>
 
 using namespace chenglan;
+using namespace std::string_literals;
 
 namespace {
 
@@ -739,10 +740,28 @@ std::vector<std::string> ContactReadings(const JsonDocument& document)
     return readings;
 }
 
+// GetElementTexts gives, element by element, what GetText gives for each path.
+void ExpectElementTextsReadAsPaths(const JsonDocument& document)
+{
+    const TextArray names{"UserName", "NickName", "HeadImgUrl", "Alias", "X.y", "[0]"};
+    TextArray keys;
+    document.GetKeys(keys, "MemberList");
+    const std::vector<TextArray> texts = document.GetElementTexts("MemberList", names);
+    ASSERT_EQ(texts.size(), keys.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_EQ(texts[i].size(), names.size());
+        for (std::size_t n = 0; n < names.size(); ++n) {
+            const GbkText path = "MemberList[" + std::to_string(i) + "]." + names[n];
+            EXPECT_EQ(texts[i][n], document.GetText(path)) << path;
+        }
+    }
+}
+
 } // namespace
 
-// A parse that keeps only the selection reads the selected paths as the whole tree reads them,
-// and refuses what the whole parse refuses.
+// A parse that keeps only the selection, from the system's text or from the service's UTF-8,
+// reads the selected paths as the whole tree reads them, and refuses what the whole parse
+// refuses. Element by element, the selected names read as their paths do.
 TEST(JsonDocumentParse, ASelectionReadsItsPathsAsTheWholeTreeDoes)
 {
     const JsonSelection selection{"MemberList", {"UserName", "NickName", "HeadImgUrl", "Alias"}};
@@ -760,13 +779,15 @@ TEST(JsonDocumentParse, ASelectionReadsItsPathsAsTheWholeTreeDoes)
         {"member list twice, the last wins",
          R"({"MemberList":[{"Alias":"first"}],"Other":1,"MemberList":[{"Alias":"second"},{}]})"},
         {"names twice in an element", R"({"MemberList":[{"Alias":"a","X":1,"Alias":"b"}]})"},
-        {"member list an object", R"({"MemberList":{"a":{"Alias":"x"},"Alias":"y","b":[1]}})"},
+        {"member list an object", R"({"MemberList":{"1":{"Alias":"x"},"Alias":"y","0":{"NickName":"n","Alias":"z"}}})"},
         {"elements that are not objects",
          R"({"MemberList":[1,"s",[{"Alias":"x"}],null,{"Alias":{"deep":[1,{"a":2}]}}]})"},
         {"members that are not strings",
          R"({"MemberList":[{"Alias":12,"NickName":true,"UserName":null,"HeadImgUrl":{"a":"b"}}]})"},
         {"member list deeper down only", R"({"Other":{"MemberList":[{"Alias":"no"}]}})"},
         {"member list a string", R"({"MemberList":"abc"})"},
+        {"names that are paths",
+         R"({"MemberList":[{"X":{"y":"deep"},"Alias":1.5},[{"a":1}],{"X":{"y":[7]}},{"0":"z"}]})"},
         {"root an array", R"([{"MemberList":[{"Alias":"x"}]}])"},
         {"broken where nothing is kept", R"({"Other":[1,2,],"MemberList":[{"Alias":"x"}]})"},
         {"broken in a skipped member", R"({"MemberList":[{"Alias":"x","Y":{"a":}}]})"},
@@ -774,17 +795,60 @@ TEST(JsonDocumentParse, ASelectionReadsItsPathsAsTheWholeTreeDoes)
          R"({"Other":)" + deep + R"(,"MemberList":[{"Alias":"x"}]})"},
         {"too deep in a skipped member", R"({"MemberList":[{"Alias":"x","Y":)" + deep + "}]}"},
         {"empty", ""},
+        // Texts that do not come back whole from GB18030, for the read of the UTF-8 itself.
+        {"byte that is no UTF-8", "{\"MemberList\":[{\"NickName\":\"a\xFF\",\"Alias\":\"x\"}]}"},
+        {"private-use character", "{\"MemberList\":[{\"Alias\":\"\xEE\x9E\x8D\xEE\x80\x80\"}]}"},
+        {"zero byte ends the text", "{\"MemberList\":[{\"Alias\":\"x\"}]}\0{\"a\""s},
+        {"zero byte in a string", "{\"MemberList\":[{\"Alias\":\"x\0\"}]}"s},
+        {"lone surrogate escapes", R"({"MemberList":[{"Alias":"\uD800x\uDC00"}]})"},
+        {"byte order mark", "\xEF\xBB\xBF{\"MemberList\":[{\"Alias\":\"x\"}]}"},
+        {"white space only", " \r\n\t"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         JsonDocument whole;
         JsonDocument selected;
-        EXPECT_EQ(selected.Parse(G(c.text), selection), whole.Parse(G(c.text)));
+        JsonDocument fromUtf8;
+        const bool parsed = whole.Parse(G(c.text));
+        EXPECT_EQ(selected.Parse(G(c.text), selection), parsed);
+        EXPECT_EQ(fromUtf8.ParseUtf8(c.text, selection), parsed);
         const std::vector<std::string> expected = ContactReadings(whole);
-        const std::vector<std::string> read = ContactReadings(selected);
-        ASSERT_EQ(read.size(), expected.size());
-        for (std::size_t i = 0; i < read.size(); ++i) {
-            EXPECT_EQ(read[i], expected[i]) << "line " << i;
+        ExpectElementTextsReadAsPaths(whole);
+        for (const JsonDocument* reader : {&selected, &fromUtf8}) {
+            ExpectElementTextsReadAsPaths(*reader);
+            const std::vector<std::string> read = ContactReadings(*reader);
+            ASSERT_EQ(read.size(), expected.size());
+            for (std::size_t i = 0; i < read.size(); ++i) {
+                EXPECT_EQ(read[i], expected[i]) << "line " << i;
+            }
         }
+    }
+}
+
+// What a selection leaves out is never built: of scalars, containers and their contents
+// anywhere outside the selected paths nothing reaches the tree.
+TEST(JsonDocumentParse, ASelectionKeepsNothingElse)
+{
+    const JsonSelection selection{"MemberList", {"NickName", "Alias"}};
+    const struct
+    {
+        const char* name;
+        std::string text;
+        std::string written;
+    } table[] = {
+        {"scalars and containers beside the selected member",
+         R"({"A":"s","N":null,"T":true,"F":false,"D":1.5,"MemberList":[],"O":{"k":"v","a":[1]},)"
+         R"("L":["x",{"Alias":"no"}]})",
+         R"({"MemberList":[]})"},
+        {"scalars and containers beside the selected names",
+         R"({"MemberList":[{"Y":"s","Alias":"x","Z":[1,"t",{"q":"r"}],"N":null,"B":true,)"
+         R"("D":5,"O":{"NickName":"no"},"NickName":"n"}]})",
+         R"({"MemberList":[{"Alias":"x","NickName":"n"}]})"},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        JsonDocument selected;
+        ASSERT_TRUE(selected.ParseUtf8(row.text, selection));
+        EXPECT_EQ(selected.ToJson(), row.written);
     }
 }
