@@ -93,7 +93,7 @@ int RunDocumentsCase()
     GbkText answer;
     double convertMs = BestMs([&] { answer = Utf8ToGbk(utf8); });
     std::size_t rows = 0;
-    double readMs = BestMs([&] { rows = ContactRowsFromAnswer(answer).size(); });
+    double readMs = BestMs([&] { rows = ContactRowsFromAnswer(utf8).size(); });
     double copyingMs = BestMs([&] { ReadCopyingMembers(answer); });
     double parseMs = BestMs([&] {
         JsonDocument contacts;

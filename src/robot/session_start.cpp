@@ -16,6 +16,7 @@
 #include "text/time_helpers.h"
 #include "web/http_request.h"
 
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -67,9 +68,12 @@ void LoadContacts(WorkerContext& worker)
     if (worker.Stopped()) {
         return;
     }
-    GbkText answer = Utf8ToGbk(TextFromBytes(reply));
-    // The file is written while the rows are read; the rows wait for it before they are shown.
-    auto writeFile = [&answer] { WriteBytesToFile(GetRunDirectory() + "/1.txt", ToBytes(answer)); };
+    const std::string_view answer = TextViewOfBytes(reply);
+    // 1.txt holds the answer as the system's text. It is converted and written on a second
+    // thread while the rows are read from the answer itself; the rows wait for the file.
+    auto writeFile = [answer] {
+        WriteBytesToFile(GetRunDirectory() + "/1.txt", BytesOfText(Utf8ToGbk(answer)));
+    };
     std::jthread fileWriter;
     try {
         fileWriter = std::jthread(writeFile);
@@ -92,27 +96,31 @@ void LoadContacts(WorkerContext& worker)
     SyncCheckLoop(worker);
 }
 
-std::vector<TextArray> ContactRowsFromAnswer(const GbkText& answer)
+std::vector<TextArray> ContactRowsFromAnswer(std::string_view answer)
 {
     // Of the answer only the four members of each entry are read: the rest is not built.
     static const JsonSelection kRead{"MemberList", {"UserName", "NickName", "HeadImgUrl", "Alias"}};
+    enum Member // in the order of kRead's names
+    {
+        UserName,
+        NickName,
+        HeadImgUrl,
+        Alias,
+    };
     JsonDocument contacts;
-    contacts.Parse(answer, kRead);
-    TextArray names;
-    contacts.GetKeys(names, "MemberList");
+    contacts.ParseUtf8(answer, kRead);
+    std::vector<TextArray> members = contacts.GetElementTexts("MemberList", kRead.elementMembers);
 
     std::vector<TextArray> rows;
-    for (std::size_t i = 1; i <= names.size(); ++i) {
-        // Read in place by path: a copy of every member would cost as much as the parse.
-        const GbkText member = "MemberList[" + std::to_string(i - 1) + "].";
-        GbkText alias = contacts.GetText(member + "Alias");
-        GbkText headImage = contacts.GetText(member + "HeadImgUrl");
+    rows.reserve(members.size());
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        TextArray& member = members[i];
         // A member without alias and picture gets no row; its number stays a gap.
-        if (alias.empty() && headImage.empty()) {
+        if (member[Alias].empty() && member[HeadImgUrl].empty()) {
             continue;
         }
-        rows.push_back({ToText(static_cast<int>(i)), contacts.GetText(member + "NickName"),
-                        std::move(alias), contacts.GetText(member + "UserName"), GbkText()});
+        rows.push_back({ToText(static_cast<int>(i + 1)), std::move(member[NickName]),
+                        std::move(member[Alias]), std::move(member[UserName]), GbkText()});
     }
     return rows;
 }

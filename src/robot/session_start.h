@@ -2,6 +2,7 @@
 
 #include "text/gbk_text.h"
 
+#include <string_view>
 #include <vector>
 
 namespace chenglan {
@@ -14,8 +15,9 @@ class WorkerContext;
 void WebInit(WorkerContext& worker);
 void LoadContacts(WorkerContext& worker);
 
-// The ContactRows of a webwxgetcontact answer (GbkText), cells from 编号 to 状态: one per member
-// of MemberList with an Alias or a HeadImgUrl, numbered by its 1-based place in the list.
-std::vector<TextArray> ContactRowsFromAnswer(const GbkText& answer);
+// The ContactRows of a webwxgetcontact answer as the service sends it (UTF-8), cells from 编号
+// to 状态: one per member of MemberList with an Alias or a HeadImgUrl, numbered by its 1-based
+// place in the list.
+std::vector<TextArray> ContactRowsFromAnswer(std::string_view answer);
 
 } // namespace chenglan

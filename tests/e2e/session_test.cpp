@@ -53,13 +53,17 @@ TEST(ContactRowsFromAnswer, RowsNumberedByPlaceWithGaps)
         {"members that are no object and missing cells",
          R"({"MemberList":["x",{"HeadImgUrl":"/i"},7,{"Alias":"z","NickName":"😀"}]})",
          {"2||||", "4|😀|z||"}},
+        // Texts that do not come back whole from GB18030 read as the system's text reads them.
+        {"a byte that is no UTF-8 and a private-use character",
+         "{\"MemberList\":[{\"NickName\":\"\xFF\xE7\x94\xB2\",\"Alias\":\"\xEE\x9E\x8D\"}]}",
+         {"1|\xEF\xBF\xBD甲|?||"}},
         {"no MemberList", R"({"BaseResponse":{"Ret":0}})", {}},
         {"empty answer", "", {}},
         {"not JSON", "<html>", {}},
     };
     for (const Row& row : table) {
         SCOPED_TRACE(row.name);
-        std::vector<TextArray> rows = ContactRowsFromAnswer(Gbk(row.answer));
+        std::vector<TextArray> rows = ContactRowsFromAnswer(row.answer);
         ASSERT_EQ(rows.size(), row.rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
             ASSERT_EQ(rows[i].size(), 5u);

@@ -2,7 +2,9 @@
 
 #include "text/encoding.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 namespace chenglan::gui {
 
@@ -11,6 +13,12 @@ namespace chenglan::gui {
 
 QString ToQString(const GbkText& text)
 {
+    // ASCII reads the same in every one of them; a list of thousands of rows is mostly ASCII.
+    const std::string_view upToZero = std::string_view(text).substr(0, text.find('\0'));
+    if (std::all_of(upToZero.begin(), upToZero.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return QString::fromLatin1(upToZero.data(), static_cast<qsizetype>(upToZero.size()));
+    }
     std::string utf8 = GbkToUtf8(text);
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }

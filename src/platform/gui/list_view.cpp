@@ -15,6 +15,17 @@ bool HasCell(const QTableWidget* list, int row, int column)
     return row >= 0 && row < list->rowCount() && column >= 0 && column < list->columnCount();
 }
 
+// A cell's item as every cell of the list has it: the first one carries the check box.
+std::unique_ptr<QTableWidgetItem> MakeCell(int column, const QString& text)
+{
+    auto item = std::make_unique<QTableWidgetItem>(text);
+    item->setFlags(column == 0 ? kCellFlags | Qt::ItemIsUserCheckable : kCellFlags);
+    if (column == 0) {
+        item->setCheckState(Qt::Unchecked);
+    }
+    return item;
+}
+
 QTableWidgetItem* CellItem(QTableWidget* list, int row, int column)
 {
     QTableWidgetItem* item = list->item(row, column);
@@ -81,7 +92,17 @@ int ListView::AppendRow(QTableWidget* list)
     return row;
 }
 
-void ListView::AppendRows(QTableWidget* list, const std::vector<QStringList>& rows)
+ListView::ItemRow ListView::MakeRow(const QStringList& cells)
+{
+    ItemRow row;
+    row.reserve(static_cast<std::size_t>(cells.size()));
+    for (int column = 0; column < cells.size(); ++column) {
+        row.push_back(MakeCell(column, cells[column]));
+    }
+    return row;
+}
+
+void ListView::AppendRows(QTableWidget* list, std::vector<ItemRow>& rows)
 {
     if (rows.empty()) {
         return;
@@ -90,20 +111,17 @@ void ListView::AppendRows(QTableWidget* list, const std::vector<QStringList>& ro
     const int first = list->rowCount();
     const int columns = list->columnCount();
     list->setRowCount(first + static_cast<int>(rows.size()));
-    // Each item is complete before it goes in: one change for the view per cell, not one per
-    // property.
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const int row = first + static_cast<int>(i);
-        const QStringList& cells = rows[i];
+        ItemRow& cells = rows[i];
         for (int column = 0; column < columns; ++column) {
-            auto* item = new QTableWidgetItem(column < cells.size() ? cells[column] : QString());
-            item->setFlags(column == 0 ? kCellFlags | Qt::ItemIsUserCheckable : kCellFlags);
-            if (column == 0) {
-                item->setCheckState(Qt::Unchecked);
-            }
-            list->setItem(row, column, item);
+            const auto cell = static_cast<std::size_t>(column);
+            std::unique_ptr<QTableWidgetItem> item =
+                cell < cells.size() ? std::move(cells[cell]) : MakeCell(column, QString());
+            list->setItem(row, column, item.release()); // the list owns it now
         }
     }
+    rows.clear();
     list->setUpdatesEnabled(true);
 }
 

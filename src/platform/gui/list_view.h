@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTableWidgetItem>
+#include <memory>
 #include <vector>
 
 class QTableWidget;
@@ -15,6 +17,11 @@ namespace chenglan::gui {
 class ListView
 {
 public:
+    // A row's cells as items not yet in a list. Items are plain data and can be made on any
+    // thread: thousands of rows then leave the UI thread only the placing.
+    using ItemRow = std::vector<std::unique_ptr<QTableWidgetItem>>;
+    static ItemRow MakeRow(const QStringList& cells);
+
     // Null when the widget is no list view.
     static QTableWidget* From(QWidget* widget);
 
@@ -22,7 +29,9 @@ public:
     static int State(const QTableWidget* list, int row);
     static void SetState(QTableWidget* list, int row, int state);
     static int AppendRow(QTableWidget* list);
-    static void AppendRows(QTableWidget* list, const std::vector<QStringList>& rows);
+    // Appends the rows, taking their items; a row with fewer cells than the list has columns
+    // gets empty ones, cells beyond the last column are dropped.
+    static void AppendRows(QTableWidget* list, std::vector<ItemRow>& rows);
     static QString Text(const QTableWidget* list, int row, int column);
     static void SetText(QTableWidget* list, int row, int column, const QString& text);
     static void Clear(QTableWidget* list);

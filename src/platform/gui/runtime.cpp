@@ -425,16 +425,16 @@ int Runtime::ListViewInsertItem(const Unit& list)
 
 void Runtime::ListViewInsertRows(const Unit& list, std::vector<TextArray> rows)
 {
-    // The texts are converted on the calling thread: the UI thread only makes the items.
-    std::vector<QStringList> converted;
-    converted.reserve(rows.size());
+    // The items are made on the calling thread: the UI thread only places them.
+    auto made = std::make_shared<std::vector<ListView::ItemRow>>();
+    made->reserve(rows.size());
     for (const TextArray& row : rows) {
-        converted.push_back(ToQStringList(row));
+        made->push_back(ListView::MakeRow(ToQStringList(row)));
     }
     rows.clear();
-    Post(list, [converted = std::move(converted)](QWidget* widget) {
+    Post(list, [made](QWidget* widget) {
         if (QTableWidget* table = ListView::From(widget)) {
-            ListView::AppendRows(table, converted);
+            ListView::AppendRows(table, *made);
         }
     });
 }
