@@ -6,6 +6,7 @@
 
 #include "bench_cases.h"
 #include "figures.h"
+#include "process_memory.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -103,7 +104,10 @@ double Mb(double kb)
 int RunAll()
 {
     std::printf("chenglan benchmark: Release build, QT_QPA_PLATFORM=offscreen, the robot in this\n"
-                "program's case processes, chenglan-sim in a process of its own on 127.0.0.1.\n\n");
+                "program's case processes, chenglan-sim in a process of its own on 127.0.0.1.\n"
+                "This machine: %ld processors; the first touch of a page of fresh memory costs "
+                "%.2f us.\n\n",
+                sysconf(_SC_NPROCESSORS_ONLN), FirstTouchMicrosecondsPerPage());
     std::fflush(stdout);
 
     // 5. Start-up first: nothing else has warmed anything for it but the file cache.
@@ -128,20 +132,25 @@ int RunAll()
         std::string p = "session_" + std::to_string(members) + "_";
         double after = Get(*figures, p + "after_answer_ms");
         double floor = Get(*figures, p + "floor_ms");
+        double warmFloor = Get(*figures, p + "floor_warm_ms");
         std::printf(
             "   %6d members: %8.1f ms (%.1f ms of it after the contact answer was sent), "
             "%d rows, 1.txt %.1f MB\n"
             "                   after the answer against the floor (the same answer over "
             "one kept-alive\n"
-            "                   connection, parsed by nlohmann::json::parse: %.1f ms): "
-            "%.2f times (target at most 1.5: %s)\n"
+            "                   connection, parsed by nlohmann::json::parse, in memory not "
+            "touched before,\n"
+            "                   as the robot's: %.1f ms): %.2f times (target at most 1.5: %s)\n"
+            "                   against the same floor in memory of the round before "
+            "(%.1f ms): %.2f times\n"
             "                   peak memory %.1f MB (VmHWM%s), heap in use then %.1f MB, "
             "longest UI-thread stall %.1f ms\n"
             "                   certificate files read for the trust store in the whole "
             "process: %.0f\n",
             members, Get(*figures, p + "ms"), after, static_cast<int>(Get(*figures, p + "rows")),
             Get(*figures, p + "file_bytes") / 1048576.0, floor, after / floor,
-            Verdict(floor > 0 && after <= 1.5 * floor), Mb(Get(*figures, p + "peak_rss_kb")),
+            Verdict(floor > 0 && after <= 1.5 * floor), warmFloor, after / warmFloor,
+            Mb(Get(*figures, p + "peak_rss_kb")),
             Get(*figures, p + "peak_is_session") != 0 ? " from the login on"
                                                       : " of the whole process",
             Get(*figures, p + "heap_bytes") / 1048576.0, Get(*figures, p + "ui_stall_ms"),
@@ -192,13 +201,13 @@ int RunAll()
 
     double readMs = Get(documents, "doc_read_ms");
     double nlohmannMs = Get(documents, "doc_nlohmann_parse_ms");
-    std::printf("4. Documents: a %.1f MB webwxgetcontact answer (GBK) with %.0f rows\n"
-                "   parse and read member by member as the session start does: %.1f ms, "
-                "%.1f MB/s\n"
-                "   nlohmann::json::parse of the same answer (UTF-8): %.1f ms, %.1f MB/s\n"
+    std::printf("4. Documents: a %.1f MB webwxgetcontact answer (UTF-8) with %.0f rows\n"
+                "   read from its UTF-8 as the session start reads it: %.1f ms, %.1f MB/s\n"
+                "   nlohmann::json::parse of the same answer: %.1f ms, %.1f MB/s\n"
                 "   read / nlohmann parse: %.2f times (target at most 1.0: %s)\n"
-                "   parse alone: %.1f MB/s; each member copied out first (for comparison): "
-                "%.1f MB/s\n"
+                "   for comparison, from the system's text (GB18030): the whole parse %.1f MB/s; "
+                "each\n"
+                "   member copied out of it first: %.1f MB/s\n"
                 "   Utf8ToGbk alone: %.1f MB/s\n\n",
                 Get(documents, "doc_answer_bytes") / 1048576.0, Get(documents, "doc_rows"), readMs,
                 Get(documents, "doc_read_mb_s"), nlohmannMs,

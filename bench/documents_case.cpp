@@ -104,10 +104,10 @@ int RunDocumentsCase()
     double nlohmannMs =
         BestMs([&] { nlohmannMembers = nlohmann::json::parse(utf8)["MemberList"].size(); });
 
-    Report("doc_answer_bytes", static_cast<double>(answer.size()));
+    Report("doc_answer_bytes", static_cast<double>(utf8.size()));
     Report("doc_rows", static_cast<double>(rows));
     Report("doc_read_ms", readMs);
-    Report("doc_read_mb_s", MegabytesPerSecond(answer.size(), readMs));
+    Report("doc_read_mb_s", MegabytesPerSecond(utf8.size(), readMs));
     Report("doc_read_copying_mb_s", MegabytesPerSecond(answer.size(), copyingMs));
     Report("doc_parse_mb_s", MegabytesPerSecond(answer.size(), parseMs));
     Report("doc_nlohmann_parse_ms", nlohmannMs);

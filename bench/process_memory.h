@@ -15,6 +15,11 @@ struct MemorySample
 
 MemorySample SampleMemory();
 
+// What the first touch of a page of fresh memory costs this machine, in microseconds (the best
+// of a few rounds over 64 MiB); 0 when no memory could be mapped. Virtual machines differ widely
+// here, and a task that runs once, in memory it has never touched, pays it for every page.
+double FirstTouchMicrosecondsPerPage();
+
 // Starts the peak (VmHWM) afresh from the current resident set; false when the kernel refuses.
 bool ResetPeakMemory();
 

@@ -10,8 +10,6 @@
 #include "robot/worker_context.h"
 #include "sim_process.h"
 #include "text/encoding.h"
-#include "text/random_digits.h"
-#include "text/time_helpers.h"
 #include "web/http_request.h"
 
 #include <algorithm>
@@ -182,27 +180,31 @@ int RunSendCase(int rows)
         return true;
     };
 
-    // The same messages for the floor, built before the clock starts.
     SessionFields session = bench.robot().Session().Snapshot();
-    std::vector<std::string> bodies;
-    for (int row = 0; row < rows; ++row) {
-        GbkText to =
-            gui.ListViewGetItemText(controls::kContactList, row, controls::kColumnUserName);
-        bodies.push_back(
-            bodies::SendMessage(session, 1, to, kMessage, UnixTimestampText() + RandomDigits(4)));
-    }
-    const GbkText url = urls::SendMessage(session);
-    double bareMs = 1e300;
-    double layerMs = 1e300;
-    double flowMs = 1e300;
-    int flowSent = 0;
     std::vector<GbkText> receivers;
     for (int row = 0; row < rows; ++row) {
         receivers.push_back(
             gui.ListViewGetItemText(controls::kContactList, row, controls::kColumnUserName));
     }
+    // The same messages for the floor, built before its clock starts; every message its own id,
+    // from the robot's source, as the service expects of a client.
+    auto messageBody = [&](const GbkText& to) {
+        return bodies::SendMessage(session, 1, to, kMessage, bench.robot().MessageIds().Next());
+    };
+    auto messageBodies = [&] {
+        std::vector<std::string> bodies;
+        for (const GbkText& to : receivers) {
+            bodies.push_back(messageBody(to));
+        }
+        return bodies;
+    };
+    const GbkText url = urls::SendMessage(session);
+    double bareMs = 1e300;
+    double layerMs = 1e300;
+    double flowMs = 1e300;
+    int flowSent = 0;
     const std::vector<std::string> headerLines =
-        RobotHeaderLines(url, bodies.front(), session.Cookies);
+        RobotHeaderLines(url, messageBody(receivers.front()), session.Cookies);
     int bareSent = 0;
     int layerSent = 0;
     // The robot and the floor one after the other in each round: a slow spell of the machine
@@ -213,13 +215,15 @@ int RunSendCase(int rows)
             std::fprintf(stderr, "sending did not reach the last row\n");
             return 1;
         }
+        const std::vector<std::string> bareBodies = messageBodies();
         auto bareStart = BenchClock::now();
-        bareSent = BareLoop(url, bodies, headerLines, HttpRequestAgent(""));
+        bareSent = BareLoop(url, bareBodies, headerLines, HttpRequestAgent(""));
         const double bareRoundMs = MillisecondsBetween(bareStart, BenchClock::now());
         bareMs = std::min(bareMs, bareRoundMs);
         roundRatios.push_back(roundMs / bareRoundMs);
+        const std::vector<std::string> layerBodies = messageBodies();
         auto layerStart = BenchClock::now();
-        layerSent = WebLayerLoop(url, bodies, session.Cookies);
+        layerSent = WebLayerLoop(url, layerBodies, session.Cookies);
         layerMs = std::min(layerMs, MillisecondsBetween(layerStart, BenchClock::now()));
         // The worker's own step for each row, without the windows.
         WorkerContext worker(bench.robot(), std::stop_token());

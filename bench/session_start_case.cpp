@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <curl/curl.h>
 #include <filesystem>
+#include <malloc.h>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -50,6 +51,8 @@ private:
 };
 
 constexpr int kFloorRounds = 3;
+// glibc's mmap and trim thresholds in a process that has not yet freed a large block.
+constexpr int kDefaultMallocThreshold = 128 * 1024;
 
 std::int64_t NowNs()
 {
@@ -61,11 +64,21 @@ BenchClock::time_point FromNs(std::int64_t ns)
     return BenchClock::time_point(BenchClock::duration(ns));
 }
 
+struct ContactFloor
+{
+    double freshMs = 0; // memory handed back to the system before each round
+    double warmMs = 0;  // the pages of the round before reused
+};
+
 // The floor of the part after the contact answer: the same answer received over one kept-alive
 // libcurl connection and parsed by nlohmann::json::parse, timed the same way as the robot (from
 // the simulator's line for the answer to the parse's end). The first request opens the
-// connection; the best of the rounds after it counts.
-double ContactFloorMs(const SessionFields& session, std::atomic<std::int64_t>& contactsAt)
+// connection. The robot starts its session once, in memory it has never touched, and on some
+// machines every first touch of a page costs more than its use; so the rounds that count hand
+// every free page back to the system first and fix the allocator's thresholds at their starting
+// values, as a fresh process has them. The best of such rounds is the floor; the best of rounds
+// that reuse the pages of the round before is shown beside it.
+ContactFloor ContactFloorMs(const SessionFields& session, std::atomic<std::int64_t>& contactsAt)
 {
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     std::unique_ptr<curl_slist, SlistDeleter> connectTo;
@@ -78,13 +91,14 @@ double ContactFloorMs(const SessionFields& session, std::atomic<std::int64_t>& c
     curl_easy_setopt(handle, CURLOPT_CONNECT_TO, connectTo.get());
     curl_easy_setopt(handle, CURLOPT_COOKIE, session.Cookies.c_str());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, Collect);
-    std::string answer;
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);
-    double best = 1e300;
-    for (int round = 0; round <= kFloorRounds; ++round) {
+    auto round = [&](bool fresh) -> double {
+        std::string answer;
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);
         const std::string url = urls::GetContact(session, UnixTimestampText());
         curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-        answer.clear();
+        if (fresh) {
+            malloc_trim(0);
+        }
         contactsAt = 0;
         if (curl_easy_perform(handle) != CURLE_OK) {
             return 0;
@@ -98,11 +112,28 @@ double ContactFloorMs(const SessionFields& session, std::atomic<std::int64_t>& c
         for (int wait = 0; wait < 1000 && contactsAt == 0; ++wait) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        if (round > 0 && contactsAt != 0) {
-            best = std::min(best, MillisecondsBetween(FromNs(contactsAt), parsedAt));
+        return contactsAt != 0 ? MillisecondsBetween(FromNs(contactsAt), parsedAt) : 0;
+    };
+    auto best = [&round](bool fresh) {
+        double bestMs = 1e300;
+        for (int i = 0; i < kFloorRounds; ++i) {
+            const double ms = round(fresh);
+            if (ms <= 0) {
+                return 0.0;
+            }
+            bestMs = std::min(bestMs, ms);
         }
+        return bestMs;
+    };
+    mallopt(M_MMAP_THRESHOLD, kDefaultMallocThreshold);
+    mallopt(M_TRIM_THRESHOLD, kDefaultMallocThreshold);
+    if (round(false) <= 0) {
+        return {};
     }
-    return best;
+    ContactFloor floor;
+    floor.freshMs = best(true);
+    floor.warmMs = best(false);
+    return floor;
 }
 
 } // namespace
@@ -143,7 +174,9 @@ int RunSessionStartCase(int members)
     Report(prefix + "ms", since(loginPageAt));
     Report(prefix + "after_answer_ms", since(contactsAt));
     Report(prefix + "trust_store_file_reads", TrustStoreFileReads());
-    Report(prefix + "floor_ms", ContactFloorMs(bench.robot().Session().Snapshot(), contactsAt));
+    const ContactFloor floor = ContactFloorMs(bench.robot().Session().Snapshot(), contactsAt);
+    Report(prefix + "floor_ms", floor.freshMs);
+    Report(prefix + "floor_warm_ms", floor.warmMs);
     Report(prefix + "rows", bench.RowCount());
     Report(prefix + "file_bytes", error ? 0.0 : static_cast<double>(fileBytes));
     Report(prefix + "peak_rss_kb", static_cast<double>(memory.peakRssKb));
