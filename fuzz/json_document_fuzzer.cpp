@@ -9,6 +9,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -107,6 +108,19 @@ void CheckSelectedReadOfUtf8(std::string_view utf8)
     FUZZ_CHECK(fromUtf8.ParseUtf8(utf8, selection) ==
                fromText.Parse(chenglan::Utf8ToGbk(utf8), selection));
     FUZZ_CHECK(fromUtf8.ToJson() == fromText.ToJson());
+    // Element by element, the selected names read as their paths do.
+    const std::vector<chenglan::TextArray> texts =
+        fromUtf8.GetElementTexts("MemberList", selection.elementMembers);
+    chenglan::TextArray keys;
+    fromUtf8.GetKeys(keys, "MemberList");
+    FUZZ_CHECK(texts.size() == keys.size());
+    for (std::size_t i = 0; i < texts.size() && i < 8; ++i) {
+        FUZZ_CHECK(texts[i].size() == selection.elementMembers.size());
+        for (std::size_t n = 0; n < texts[i].size(); ++n) {
+            FUZZ_CHECK(texts[i][n] == fromUtf8.GetText("MemberList[" + std::to_string(i) + "]." +
+                                                       selection.elementMembers[n]));
+        }
+    }
 }
 
 } // namespace
