@@ -69,7 +69,9 @@ std::string Utf8FromGbkText(std::string_view text)
 
 GbkText GbkTextFromUtf8(std::string_view utf8)
 {
-    return GbkText(UpToZero(Utf8ToGbk(UpToZero(utf8))));
+    GbkText text = Utf8ToGbk(UpToZero(utf8));
+    text.resize(UpToZero(text).size());
+    return text;
 }
 
 } // namespace chenglan
