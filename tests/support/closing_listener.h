@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/loopback_socket.h"
+
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -19,15 +21,14 @@ public:
     ClosingListener(const ClosingListener&) = delete;
     ClosingListener& operator=(const ClosingListener&) = delete;
 
-    int Port() const { return m_port; }
+    int Port() const { return m_socket.Port(); }
     // When each connection was accepted, in order.
     std::vector<Clock::time_point> Connections() const;
 
 private:
     void AcceptLoop();
 
-    int m_socket = -1;
-    int m_port = 0;
+    LoopbackSocket m_socket;
     mutable std::mutex m_mutex;
     std::vector<Clock::time_point> m_connections;
     std::thread m_thread;

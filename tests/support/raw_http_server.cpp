@@ -1,12 +1,10 @@
 #include "tests/support/raw_http_server.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cctype>
 #include <chrono>
 #include <csignal>
 #include <memory>
-#include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <stdexcept>
@@ -101,24 +99,7 @@ void RawHttpServer::Listen()
 {
     // A client that goes away mid-answer must not end the test process (TLS writes use write()).
     ::signal(SIGPIPE, SIG_IGN);
-    m_listenSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int on = 1;
-    ::setsockopt(m_listenSocket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    if (m_listenSocket < 0 ||
-        ::bind(m_listenSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(m_listenSocket, 64) != 0 ||
-        ::getsockname(m_listenSocket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        if (m_listenSocket >= 0) {
-            ::close(m_listenSocket);
-        }
-        throw std::runtime_error("raw test server: cannot listen on 127.0.0.1");
-    }
-    m_port = ntohs(address.sin_port);
+    m_listener.Listen();
     m_acceptThread = std::thread([this] { AcceptLoop(); });
 }
 
@@ -128,9 +109,8 @@ void RawHttpServer::Stop()
         return;
     }
     // Shutting the sockets down wakes every blocked accept and read.
-    ::shutdown(m_listenSocket, SHUT_RDWR);
+    ::shutdown(m_listener.Handle(), SHUT_RDWR);
     m_acceptThread.join();
-    ::close(m_listenSocket);
     std::vector<std::thread> workers;
     {
         std::lock_guard lock(m_mutex);
@@ -147,7 +127,7 @@ void RawHttpServer::Stop()
 void RawHttpServer::AcceptLoop()
 {
     while (!m_stopping.load()) {
-        int socket = ::accept4(m_listenSocket, nullptr, nullptr, SOCK_CLOEXEC);
+        int socket = ::accept4(m_listener.Handle(), nullptr, nullptr, SOCK_CLOEXEC);
         if (socket < 0) {
             if (m_stopping.load()) {
                 return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/tls/test_certificates.h"
+#include "tests/support/loopback_socket.h"
 
 #include <atomic>
 #include <functional>
@@ -45,7 +46,7 @@ public:
     RawHttpServer(const RawHttpServer&) = delete;
     RawHttpServer& operator=(const RawHttpServer&) = delete;
 
-    int Port() const { return m_port; }
+    int Port() const { return m_listener.Port(); }
     // Every complete request received so far, in order of arrival.
     std::vector<std::string> Requests() const;
     // The number of connections accepted so far (a TLS connection counts once it is accepted).
@@ -63,8 +64,7 @@ private:
 
     Responder m_responder;
     void* m_tlsContext = nullptr; // SSL_CTX, owned
-    int m_listenSocket = -1;
-    int m_port = -1;
+    LoopbackSocket m_listener;
     std::atomic<bool> m_stopping{false};
     std::atomic<int> m_connections{0};
     mutable std::mutex m_mutex;

@@ -2,12 +2,7 @@
 
 #include "platform/inet/cookie_store.h"
 
-#include <arpa/inet.h>
 #include <chrono>
-#include <netinet/in.h>
-#include <stdexcept>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace chenglan {
 
@@ -193,26 +188,6 @@ void WebServerTest::TrustOnlyAStranger()
     m_strangerDirectory.emplace();
     TestCertificateFiles stranger = MakeTestCertificates(m_strangerDirectory->Path(), {"wx.test"});
     m_network.Set("CHENGLAN_CA_FILE", stranger.CaFile.string());
-}
-
-ClosedPort::ClosedPort() : m_socket(::socket(AF_INET, SOCK_STREAM, 0))
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("cannot bind a socket on 127.0.0.1");
-    }
-    m_port = ntohs(address.sin_port);
-}
-
-ClosedPort::~ClosedPort()
-{
-    if (m_socket >= 0) {
-        ::close(m_socket);
-    }
 }
 
 } // namespace chenglan

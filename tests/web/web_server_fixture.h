@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/inet/request_outcome.h"
+#include "tests/support/loopback_socket.h"
 #include "tests/support/raw_http_server.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/scoped_network_settings.h"
@@ -25,16 +26,10 @@ struct NoAnswerCase;
 class ClosedPort
 {
 public:
-    ClosedPort();
-    ~ClosedPort();
-    ClosedPort(const ClosedPort&) = delete;
-    ClosedPort& operator=(const ClosedPort&) = delete;
-
-    int Port() const { return m_port; }
+    int Port() const { return m_socket.Port(); }
 
 private:
-    int m_socket = -1;
-    int m_port = 0;
+    LoopbackSocket m_socket;
 };
 
 // The caller's variables that a request writes back, wired into its parameters. Each starts
