@@ -51,6 +51,16 @@ protected:
         return json::parse(answer.value_or("{}"));
     }
 
+    // The contact list, asked for as the robot asks.
+    std::optional<std::string> Contacts()
+    {
+        return client->Get(web(),
+                           "/cgi-bin/mmwebwx-bin/webwxgetcontact?lang=zh_CN&pass_ticket=" +
+                               client->keys.pass_ticket + "&r=" + testing::Now13() +
+                               "&seq=0&skey=" + client->keys.skey,
+                           true);
+    }
+
     std::string SyncBody(const json& sync_key)
     {
         return R"({"BaseRequest":)" + client->BaseRequest() + R"(,"SyncKey":)" + sync_key.dump() +
@@ -70,6 +80,25 @@ protected:
         EXPECT_TRUE(service->WaitForRequest(Endpoint::SyncCheck, checks + 1));
         EXPECT_EQ(poll.wait_for(50ms), std::future_status::timeout); // held
         return poll;
+    }
+
+    struct HeldSession
+    {
+        json init;
+        std::string key_text;
+        std::future<std::optional<std::string>> poll;
+    };
+    // A session that holds its synccheck long, initialised, with a synccheck held.
+    HeldSession StartWithAHeldSyncCheck()
+    {
+        Scenario scenario;
+        scenario.poll_hold = 20s;
+        Start(scenario);
+        HeldSession held;
+        held.init = Init();
+        held.key_text = SyncKeyTextOf(held.init.dump());
+        held.poll = HeldSyncCheck(held.key_text);
+        return held;
     }
 
     std::string web() const { return service->Hosts().web; }
@@ -94,11 +123,7 @@ TEST_F(SimSession, InitAndContactsAnswerAsTheService)
     ASSERT_EQ(init["SyncKey"]["List"].size(), 4u);
     EXPECT_EQ(init["SyncKey"]["Count"], 4);
 
-    auto contacts = client->Get(
-        web(),
-        "/cgi-bin/mmwebwx-bin/webwxgetcontact?lang=zh_CN&pass_ticket=" + client->keys.pass_ticket +
-            "&r=" + testing::Now13() + "&seq=0&skey=" + client->keys.skey,
-        true);
+    auto contacts = Contacts();
     ASSERT_TRUE(contacts);
     json answer = json::parse(*contacts);
     EXPECT_EQ(answer["BaseResponse"]["Ret"], 0);
@@ -171,12 +196,7 @@ TEST_F(SimSession, MissingCookiesAreRefused)
 
 TEST_F(SimSession, SyncCheckHoldsThenReturnsOnNews)
 {
-    Scenario scenario;
-    scenario.poll_hold = 20s;
-    Start(scenario);
-    json init = Init();
-    const std::string key_text = SyncKeyTextOf(init.dump());
-    auto poll = HeldSyncCheck(key_text);
+    auto [init, key_text, poll] = StartWithAHeldSyncCheck();
     ScenarioMessage message;
     message.from_member = 1;
     message.content = "你好 👋";
@@ -224,12 +244,7 @@ TEST_F(SimSession, SyncCheckWithoutNewsAnswersSelectorZeroAfterTheHold)
 
 TEST_F(SimSession, ScriptedSyncCheckAnswersComeInOrderAndEndAHeldCheck)
 {
-    Scenario scenario;
-    scenario.poll_hold = 20s;
-    Start(scenario);
-    json init = Init();
-    const std::string key = SyncKeyTextOf(init.dump());
-    auto poll = HeldSyncCheck(key);
+    auto [init, key, poll] = StartWithAHeldSyncCheck();
     service->ScriptSyncCheck("0", "7");
     service->ScriptSyncCheck("1100", "0");
     EXPECT_EQ(poll.get(),
@@ -262,12 +277,7 @@ TEST_F(SimSession, ScenarioMessagesComeOnTheirCycle)
 
 TEST_F(SimSession, AnEndedSessionGets1101)
 {
-    Scenario scenario;
-    scenario.poll_hold = 20s;
-    Start(scenario);
-    json init = Init();
-    const std::string key = SyncKeyTextOf(init.dump());
-    auto poll = HeldSyncCheck(key);
+    auto [init, key, poll] = StartWithAHeldSyncCheck();
     service->EndSession();
     EXPECT_EQ(poll.get(),
               std::optional<std::string>(R"(window.synccheck={retcode:"1101",selector:"0"})"));
@@ -463,11 +473,7 @@ TEST_F(SimSession, GivenMembersAreServedAsTheyAre)
     Scenario scenario;
     scenario.members = {{"@a", "甲", "alias_a", ""}, {"@@g", "群 🎉", "", "/icon"}};
     Start(scenario);
-    auto contacts = client->Get(
-        web(),
-        "/cgi-bin/mmwebwx-bin/webwxgetcontact?lang=zh_CN&pass_ticket=" + client->keys.pass_ticket +
-            "&r=" + testing::Now13() + "&seq=0&skey=" + client->keys.skey,
-        true);
+    auto contacts = Contacts();
     ASSERT_TRUE(contacts);
     json list = json::parse(*contacts)["MemberList"];
     ASSERT_EQ(list.size(), 2u);
