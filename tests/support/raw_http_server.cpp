@@ -4,10 +4,12 @@
 #include <cctype>
 #include <chrono>
 #include <csignal>
+#include <linux/sockios.h>
 #include <memory>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -65,6 +67,16 @@ std::size_t ContentLength(const std::string& head)
         return 0;
     }
     return std::strtoul(head.c_str() + at + 17, nullptr, 10);
+}
+
+// Waits until the peer has acknowledged every byte written to socket, or the server stops.
+void AwaitAcknowledged(int socket, const std::atomic<bool>& stopping)
+{
+    int unacknowledged = 0;
+    while (!stopping.load() && ::ioctl(socket, SIOCOUTQ, &unacknowledged) == 0 &&
+           unacknowledged > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 } // namespace
@@ -178,8 +190,8 @@ void RawHttpServer::Serve(int socket)
                 break;
             }
             if (reply.After == Reply::Then::Reset) {
-                // Time for the bytes to reach the client before the reset does.
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                // A reset drops what the client has not acknowledged yet.
+                AwaitAcknowledged(socket, m_stopping);
                 linger abort{1, 0};
                 ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
                 reset = true;

@@ -30,7 +30,7 @@ public:
         enum class Then
         {
             Continue, // keep-alive, or the end that "Connection: close" asks for
-            Reset,    // a moment after the bytes, a TCP reset ends the connection
+            Reset,    // once the client has acknowledged the bytes, a TCP reset ends the connection
         };
         Reply(std::string bytes, Then then = Then::Continue) : Bytes(std::move(bytes)), After(then)
         {
