@@ -3,6 +3,7 @@
 #include "web/http_request.h"
 
 #include <filesystem>
+#include <latch>
 #include <thread>
 #include <vector>
 
@@ -47,6 +48,37 @@ TEST_F(TrustStoreTest, TheCertificateFilesAreReadOnceForEveryConnectionOfEveryTh
     }
     EXPECT_EQ(m_https->ConnectionCount(), 1 + kThreads * kConnectionsPerThread);
     EXPECT_EQ(TrustStoreFileReads(), readsAfterTheFirst);
+}
+
+// Connections made at once, each among the first to use a store just read, all verify: the first
+// uses of a shared store and of its certificates are where OpenSSL does its once-only work.
+// Each round reads the authority afresh from a file of another name.
+TEST_F(TrustStoreTest, ConnectionsMadeAtOnceVerifyAgainstAStoreNoneHasUsedYet)
+{
+    constexpr int kRounds = 10;
+    constexpr int kAtOnce = 8;
+    TempDirectory copies;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::filesystem::path caFile =
+            copies.Path() / ("ca-" + std::to_string(round) + ".pem");
+        std::filesystem::copy_file(m_certificates.CaFile, caFile);
+        m_network.Set("CHENGLAN_CA_FILE", caFile.string());
+        std::latch start(kAtOnce);
+        std::vector<std::thread> threads;
+        std::vector<int> answered(kAtOnce, 0);
+        for (int t = 0; t < kAtOnce; ++t) {
+            threads.emplace_back([&answered, &start, t] {
+                start.arrive_and_wait();
+                answered[t] = GetOnNewConnection() ? 1 : 0;
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        for (int t = 0; t < kAtOnce; ++t) {
+            EXPECT_EQ(answered[t], 1) << "round " << round << ", thread " << t;
+        }
+    }
 }
 
 TEST_F(TrustStoreTest, ANewConnectionTrustsWhatTheCaFileHeldWhenItWasRead)
