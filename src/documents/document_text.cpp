@@ -69,9 +69,8 @@ std::string Utf8FromGbkText(std::string_view text)
 
 GbkText GbkTextFromUtf8(std::string_view utf8)
 {
-    GbkText text = Utf8ToGbk(UpToZero(utf8));
-    text.resize(UpToZero(text).size());
-    return text;
+    // The conversion stops at the first zero byte and never writes one.
+    return Utf8ToGbk(utf8);
 }
 
 } // namespace chenglan

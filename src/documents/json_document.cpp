@@ -44,6 +44,15 @@ const Json* Child(const Json& parent, const JsonPathStep& step)
     return nullptr;
 }
 
+// The value that the first count steps lead to from value; null where a step finds nothing.
+const Json* Descend(const Json* value, const std::vector<JsonPathStep>& steps, std::size_t count)
+{
+    for (std::size_t i = 0; i < count && value != nullptr; ++i) {
+        value = Child(*value, steps[i]);
+    }
+    return value;
+}
+
 bool IsJsonWhiteSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -401,11 +410,7 @@ std::vector<TextArray> JsonDocument::GetElementTexts(const GbkText& key,
         TextArray& row = texts.emplace_back();
         row.reserve(names.size());
         for (const std::optional<Steps>& path : namePaths) {
-            const Json* value = path ? element : nullptr;
-            for (std::size_t step = 0; path && step < path->size() && value != nullptr; ++step) {
-                value = Child(*value, (*path)[step]);
-            }
-            row.push_back(PlainTextOf(value));
+            row.push_back(PlainTextOf(path ? Descend(element, *path, path->size()) : nullptr));
         }
     }
     return texts;
@@ -450,11 +455,7 @@ const JsonDocument::Json* JsonDocument::FindElement(int index, const GbkText& ke
 
 const JsonDocument::Json* JsonDocument::Walk(const Steps& steps, std::size_t count) const
 {
-    const Json* value = HoldsValue() ? &*m_root : nullptr;
-    for (std::size_t i = 0; i < count && value != nullptr; ++i) {
-        value = Child(*value, steps[i]);
-    }
-    return value;
+    return Descend(HoldsValue() ? &*m_root : nullptr, steps, count);
 }
 
 JsonDocument::Json* JsonDocument::WalkForWrite(const Steps& steps, std::size_t count)
