@@ -5,6 +5,15 @@
 namespace chenglan {
 namespace {
 
+// Where the host (and port) ends: a query or fragment ends it as a path does, as browsers read
+// "http://h?x=1" and "http://h#x".
+constexpr std::string_view kAfterHost = "/?#";
+
+GbkText CutAtHostEnd(const GbkText& h)
+{
+    return h.substr(0, h.find_first_of(kAfterHost));
+}
+
 GbkText HostByLabels(GbkText h, bool stripSubdomains)
 {
     if (TextRight(h, 1) != "/") {
@@ -18,6 +27,7 @@ GbkText HostByLabels(GbkText h, bool stripSubdomains)
         }
         h = TextBetween(h, "http://", "/");
     }
+    h = CutAtHostEnd(h);
     if (stripSubdomains) {
         TextArray labels = SplitText(h, ".");
         if (labels.size() >= 2) {
@@ -37,10 +47,7 @@ GbkText HostByDots(GbkText h, bool stripSubdomains, int dotCount)
 {
     h = ReplaceInText(h, "http://", "", true);
     h = ReplaceInText(h, "https://", "", true);
-    int slash = FindInText(h, "/");
-    if (slash != -1) {
-        h = TextLeft(h, slash - 1);
-    }
+    h = CutAtHostEnd(h);
     const int length = TextLength(h);
     int p = length;
     // Once no dot is left, p stays -1: stop counting there rather than loop dotCount times.
@@ -89,11 +96,13 @@ GbkText UrlGetPath(std::string_view url)
 {
     GbkText host = UrlGetHost(url);
     int at = FindInText(url, host, 1, true);
-    int slash = FindInText(url, "/", at == -1 ? 1 : at);
-    if (slash == -1) {
+    const std::size_t end = url.find_first_of(kAfterHost, at == -1 ? 0 : at - 1);
+    if (end == std::string_view::npos) {
         return "/";
     }
-    return GbkText(url.substr(static_cast<std::size_t>(slash - 1)));
+    // A query or fragment right after the host asks for the path "/".
+    GbkText path(url.substr(end));
+    return url[end] == '/' ? path : "/" + path;
 }
 
 } // namespace chenglan

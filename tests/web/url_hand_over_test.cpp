@@ -37,6 +37,11 @@ const Sender kSenders[] = {
                         RequestOutcome& outcome) { return HttpGetBytes(url, nullptr, &outcome); }},
 };
 
+std::string Text(const Bytes& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
 std::string RequestTarget(const std::string& request)
 {
     const std::size_t start = request.find(' ') + 1;
@@ -101,6 +106,68 @@ TEST_F(UrlHandOverTest, ThePortNamedGoesIntoTheHostLineOnly)
     }
 }
 
+// A query or fragment right after the host (and port) asks for the path "/", as browsers read
+// such a URL: the host is whole and the query goes out.
+TEST_F(UrlHandOverTest, AQueryOrFragmentRightAfterTheHostAsksForTheRoot)
+{
+    const std::string port = std::to_string(m_plain->Port());
+    UseLocalServers(m_network, m_certificates.CaFile.string(),
+                    {ConnectToLocal("wx.test", 443, m_https->Port()),
+                     ConnectToLocal("plain.test", 80, m_plain->Port()),
+                     ConnectToLocal("127.0.0.1", 80, m_plain->Port())});
+    struct Row
+    {
+        const char* name;
+        GbkText url;
+        std::string target; // as received
+        std::string host;   // the Host line's value
+    };
+    const Row cases[] = {
+        {"query_after_port", "http://127.0.0.1:" + port + "?x=1", "/?x=1", "127.0.0.1:" + port},
+        {"query_after_address", "http://127.0.0.1?x=1", "/?x=1", "127.0.0.1"},
+        {"query_after_name", "https://wx.test?x=1", "/?x=1", "wx.test"},
+        {"query_after_default_port", "https://wx.test:443?x=1", "/?x=1", "wx.test"},
+        {"slash_inside_query", "http://plain.test?x=1/y", "/?x=1/y", "plain.test"},
+        {"empty_query", "https://wx.test?", "/?", "wx.test"},
+        {"fragment_after_host", "https://wx.test#x", "/#x", "wx.test"},
+        {"query_and_fragment_after_port", "http://127.0.0.1:" + port + "?x=1#y", "/?x=1#y",
+         "127.0.0.1:" + port},
+    };
+    for (const Sender& sender : kSenders) {
+        for (const Row& row : cases) {
+            SCOPED_TRACE(std::string(sender.name) + " " + row.name);
+            const std::size_t secureBefore = Received().size();
+            const std::size_t plainBefore = m_plain->Requests().size();
+            RequestOutcome outcome;
+            sender.send(row.url, outcome);
+            EXPECT_TRUE(outcome.Answered());
+            const std::vector<std::string> secure = Received();
+            const std::vector<std::string> plain = m_plain->Requests();
+            if (secure.size() + plain.size() != secureBefore + plainBefore + 1) {
+                ADD_FAILURE() << "no one request received";
+                continue;
+            }
+            const std::string& request =
+                secure.size() > secureBefore ? secure.back() : plain.back();
+            EXPECT_EQ(RequestTarget(request), row.target);
+            EXPECT_EQ(HostLine(request), "Host: " + row.host);
+        }
+    }
+}
+
+// A relative redirect is resolved against the path alone: the fragment that the request line
+// carries is no directory of it.
+TEST_F(UrlHandOverTest, ARelativeRedirectAfterAFragmentLeadsFromThePath)
+{
+    for (const Sender& sender : kSenders) {
+        SCOPED_TRACE(sender.name);
+        RequestOutcome outcome;
+        EXPECT_EQ(Text(sender.send("https://wx.test#lead/y", outcome)), "hello");
+        EXPECT_EQ(outcome.HttpStatus, 200);
+        EXPECT_EQ(RequestTarget(Received().back()), "/plain");
+    }
+}
+
 // Such a host is a connection that fails: nothing reaches any server, and libcurl never takes
 // credentials (or a port, or a path) out of it.
 TEST_F(UrlHandOverTest, AHostThatNoHostNameCanBeReachesNoServer)
@@ -108,22 +175,20 @@ TEST_F(UrlHandOverTest, AHostThatNoHostNameCanBeReachesNoServer)
     // Even where the environment leads such a host to a server, nothing goes there.
     std::vector<std::string> connectTo = {ConnectToLocal("wx.test", 443, m_https->Port()),
                                           ConnectToLocal("plain.test", 80, m_plain->Port())};
-    for (const char* host :
-         {"u@wx.test", "wx.test?x=1", "wx.test#x", "w x.test", "wx.test\\x", "wx.test\x01"}) {
+    for (const char* host : {"u@wx.test", "w x.test", "wx.test\\x", "wx.test\x01"}) {
         connectTo.push_back(ConnectToLocal(host, 443, m_https->Port()));
     }
-    for (const char* host : {"u@plain.test", "plain.test?x=1", "plain.test\x01"}) {
+    for (const char* host : {"u@plain.test", "plain.test\x01"}) {
         connectTo.push_back(ConnectToLocal(host, 80, m_plain->Port()));
     }
     UseLocalServers(m_network, m_certificates.CaFile.string(), connectTo);
 
     const GbkText cases[] = {
-        "http://u@plain.test/p",   "https://u@wx.test/plain",
-        "http://plain.test?x=1",   "https://wx.test?x=1",
-        "https://wx.test#x",       "https://wx.test\\x/plain",
-        "https://w x.test/plain",  "https://wx.test\x01/plain",
-        "https://wx.test\t/plain", "http://plain.test\x01/plain",
-        "http:///plain",
+        "http://u@plain.test/p",       "https://u@wx.test/plain",
+        "https://wx.test\\x/plain",    "https://w x.test/plain",
+        "https://wx.test\x01/plain",   "https://wx.test\t/plain",
+        "http://plain.test\x01/plain", "http:///plain",
+        "https://u@wx.test?x=1",
     };
     for (const Sender& sender : kSenders) {
         for (const GbkText& url : cases) {
@@ -151,7 +216,11 @@ TEST(SplitRequestUrl, Table)
         {"capitals_in_scheme", "HTTP://Wx.Test:8080", RequestUrl{"http", "Wx.Test", 8080, "/"}},
         {"no_scheme", "wx.test/x", RequestUrl{"http", "wx.test", 0, "/x"}},
         {"empty_port", "http://h:/x", RequestUrl{"http", "h", 0, "/x"}},
-        {"query_stays_in_host", "http://h?x=1", RequestUrl{"http", "h?x=1", 0, "/"}},
+        {"query_after_host", "http://h?x=1", RequestUrl{"http", "h", 0, "/?x=1"}},
+        {"query_after_port", "http://h:8080?x=1", RequestUrl{"http", "h", 8080, "/?x=1"}},
+        {"fragment_after_host", "https://h#x", RequestUrl{"https", "h", 0, "/#x"}},
+        {"slash_inside_query_after_host", "h?x=1/y", RequestUrl{"http", "h", 0, "/?x=1/y"}},
+        {"letters_in_port_before_query", "http://h:8o?x=1", std::nullopt},
         {"credentials_stay_in_host", "http://u@h/x", RequestUrl{"http", "u@h", 0, "/x"}},
         {"scheme_in_query_is_no_scheme", "h/x?u=ftp://y",
          RequestUrl{"http", "h", 0, "/x?u=ftp://y"}},

@@ -89,6 +89,10 @@ RawHttpServer::Reply WebServerTest::Respond(const std::string& request)
         lines += "Set-Cookie: big=1; path=/\r\n";
         return Response("HTTP/1.1 200 OK", lines, "big", head);
     }
+    // A fragment right after the host, which the request line carries, leads to "plain" there.
+    if (target.starts_with("/#lead/")) {
+        return Response("HTTP/1.1 302 Found", "Location: plain\r\n", "moved", head);
+    }
     if (target == "/redirect") {
         return Response("HTTP/1.1 302 Found", "Location: /plain\r\nSet-Cookie: r=1\r\n", "moved",
                         head);

@@ -85,7 +85,8 @@ protected:
     // Only an authority that signed none of the servers' certificates is trusted then.
     void TrustOnlyAStranger();
 
-    // Paths: /never holds the request unanswered; /partial-stall, /partial-reset and
+    // Paths: /#lead/... (a fragment right after the host) leads to the relative "plain";
+    // /never holds the request unanswered; /partial-stall, /partial-reset and
     // /partial-close send the status line, Set-Cookie: p=1 and 4 of 100 body bytes ("part"),
     // then stall, reset the connection, or close it; /partial-false-length declares a body of
     // 1 TiB, sends the same and closes.
@@ -131,7 +132,7 @@ inline const NoAnswerCase kNoResponseCases[] = {
     {"untrusted_certificate", NoAnswerCase::Arrange::TrustOnlyAStranger, "/cookies", false},
     {"never_answered", NoAnswerCase::Arrange::Nothing, "/never", true},
     {"stopped_unanswered", NoAnswerCase::Arrange::StopOnceReceived, "/never", true},
-    {"host_that_no_host_name_can_be", NoAnswerCase::Arrange::Nothing, "?x=1/plain", false},
+    {"host_that_no_host_name_can_be", NoAnswerCase::Arrange::Nothing, "@x/plain", false},
 };
 
 // The status line, a Set-Cookie and part of the body arrive, then the transfer fails.

@@ -11,7 +11,9 @@ CurlUrl MakeCurlUrl(const RequestUrl& url)
         return nullptr;
     }
     const int port = url.Port != 0 ? url.Port : (url.Scheme == "https" ? 443 : 80);
-    const std::string target = WireTarget(url.Target);
+    // The fragment is no part of where the request goes: the request line alone carries it.
+    const std::string wire = WireTarget(url.Target);
+    const std::string target = wire.substr(0, wire.find('#'));
     const std::size_t question = target.find('?');
     const std::string path = target.substr(0, question);
     // Path and query keep their bytes: no dot segments removed, nothing encoded again.

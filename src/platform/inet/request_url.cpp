@@ -45,9 +45,16 @@ std::optional<RequestUrl> SplitRequestUrl(std::string_view url)
         return std::nullopt;
     }
 
-    const std::size_t slash = rest.find('/');
-    const std::string_view authority = rest.substr(0, slash);
-    parts.Target = slash == std::string_view::npos ? "/" : std::string(rest.substr(slash));
+    // The host and port end at a path, a query or a fragment; a query or fragment right after
+    // them asks for the path "/", as browsers read "http://h?x=1".
+    const std::size_t end = rest.find_first_of("/?#");
+    const std::string_view authority = rest.substr(0, end);
+    if (end == std::string_view::npos) {
+        parts.Target = "/";
+    } else {
+        parts.Target = rest[end] == '/' ? std::string() : std::string("/");
+        parts.Target += rest.substr(end);
+    }
     const std::size_t colon = authority.find(':');
     parts.Host = std::string(authority.substr(0, colon));
     if (colon != std::string_view::npos) {

@@ -18,8 +18,10 @@ struct RequestUrl
 
 // A whole URL taken apart as the runtime's HTTP read and the WinHttp object take it: an
 // optional "http://" or "https://" (any letter case; no scheme is plain HTTP), the host up to
-// the first ":" or "/", an optional decimal port, and the rest from the first "/" on as the
-// target. nullopt for another scheme or a port that is not a number from 1 to 65535.
+// the first ":", "/", "?" or "#", an optional decimal port, and the rest from the first "/",
+// "?" or "#" on as the target, with a "/" before a query or fragment that follows the host
+// ("http://h?x=1" asks for "/?x=1"). nullopt for another scheme or a port that is not a number
+// from 1 to 65535.
 std::optional<RequestUrl> SplitRequestUrl(std::string_view url);
 
 // False for a host that no host name can be: empty, or holding "@", "?", "#", "/", "\", a
