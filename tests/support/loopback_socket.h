@@ -1,13 +1,18 @@
 #pragma once
 
+#include <string>
+
 namespace chenglan {
 
-// A TCP socket bound to a port of the system's choosing on 127.0.0.1, closed with the object.
-// Bound and not listening, it holds the port so that nothing else can take it.
+// A TCP socket bound to a port of the system's choosing on 127.0.0.1 (or another loopback
+// address, such as 127.0.0.2 for a second host), closed with the object. Bound and not
+// listening, it holds the port so that nothing else can take it.
 class LoopbackSocket
 {
 public:
-    LoopbackSocket(); // throws std::runtime_error when no socket can be bound
+    // Both throw std::runtime_error when no socket can be bound.
+    LoopbackSocket() : LoopbackSocket("127.0.0.1") {}
+    explicit LoopbackSocket(const std::string& address);
     ~LoopbackSocket();
     LoopbackSocket(const LoopbackSocket&) = delete;
     LoopbackSocket& operator=(const LoopbackSocket&) = delete;

@@ -86,6 +86,12 @@ RawHttpServer::RawHttpServer(Responder responder) : m_responder(std::move(respon
     Listen();
 }
 
+RawHttpServer::RawHttpServer(Responder responder, const std::string& address)
+    : m_responder(std::move(responder)), m_listener(address)
+{
+    Listen();
+}
+
 RawHttpServer::RawHttpServer(Responder responder, const TestCertificateFiles& certificates)
     : m_responder(std::move(responder))
 {

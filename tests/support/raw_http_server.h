@@ -12,10 +12,10 @@
 
 namespace chenglan {
 
-// A tiny HTTP/1.x server on 127.0.0.1 that records every request byte for byte and answers
-// with the raw bytes its responder gives. For tests that must see exactly what goes over the
-// wire, or must answer with exactly these bytes (header case, huge header blocks), which a
-// full server library would normalise. TLS when certificate files are given.
+// A tiny HTTP/1.x server on 127.0.0.1 (or another loopback address) that records every request byte
+// for byte and answers with the raw bytes its responder gives. For tests that must see exactly what
+// goes over the wire, or must answer with exactly these bytes (header case, huge header blocks),
+// which a full server library would normalise. TLS when certificate files are given.
 //
 // The responder gets the whole request (head and Content-Length body) and returns the whole
 // response. An empty response means "never answer": the connection is held open until the
@@ -42,6 +42,8 @@ public:
 
     explicit RawHttpServer(Responder responder);
     RawHttpServer(Responder responder, const TestCertificateFiles& certificates);
+    // A plain server on another loopback address: 127.0.0.2 serves as a second host.
+    RawHttpServer(Responder responder, const std::string& address);
     ~RawHttpServer();
     RawHttpServer(const RawHttpServer&) = delete;
     RawHttpServer& operator=(const RawHttpServer&) = delete;
