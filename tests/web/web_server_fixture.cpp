@@ -89,9 +89,29 @@ RawHttpServer::Reply WebServerTest::Respond(const std::string& request)
         lines += "Set-Cookie: big=1; path=/\r\n";
         return Response("HTTP/1.1 200 OK", lines, "big", head);
     }
+    // /302/<location>?<query> answers 302 (or the status named) with the location, the query
+    // left behind: /302/http://127.0.0.2:8080/302/http://127.0.0.1:8081/end is a chain of two.
+    for (const char* status : {"301", "302", "303", "307", "308"}) {
+        const std::string prefix = "/" + std::string(status) + "/";
+        if (target.starts_with(prefix)) {
+            const std::string location =
+                target.substr(prefix.size(), target.find('?') - prefix.size());
+            return Response("HTTP/1.1 " + std::string(status) + " Moved",
+                            "Location: " + location + "\r\n", "moved", head);
+        }
+    }
     // A fragment right after the host, which the request line carries, leads to "plain" there.
     if (target.starts_with("/#lead/")) {
         return Response("HTTP/1.1 302 Found", "Location: plain\r\n", "moved", head);
+    }
+    // /count/<n> leads to /count/<n - 1>, n redirects in all.
+    if (target.starts_with("/count/")) {
+        const int left = std::stoi(target.substr(7));
+        if (left == 0) {
+            return Response("HTTP/1.1 200 OK", "", "counted", head);
+        }
+        return Response("HTTP/1.1 302 Found",
+                        "Location: /count/" + std::to_string(left - 1) + "\r\n", "moved", head);
     }
     if (target == "/redirect") {
         return Response("HTTP/1.1 302 Found", "Location: /plain\r\nSet-Cookie: r=1\r\n", "moved",

@@ -3,6 +3,7 @@
 #include "platform/inet/curl_share.h"
 #include "platform/inet/curl_url.h"
 #include "platform/inet/network_settings.h"
+#include "platform/inet/redirect_hop.h"
 #include "platform/inet/transfer_handles.h"
 #include "platform/inet/trust_store.h"
 
@@ -165,6 +166,51 @@ bool RedirectTurnsIntoGet(long status, const std::string& verb)
            (status == 303 && verb != "HEAD" && verb != "GET");
 }
 
+// The header list for libcurl: the caller's lines, then empty values that keep libcurl from
+// adding lines of its own that the caller did not ask for.
+ListHolder HeaderList(const std::vector<std::string>& lines)
+{
+    ListHolder list;
+    for (const std::string& line : lines) {
+        Append(list, line);
+    }
+    Append(list, "Accept:");
+    Append(list, "Content-Type:");
+    Append(list, "Expect:");
+    return list;
+}
+
+// The caller's lines for the original's origin, and what a hop to another origin carries of
+// them, made at the first such hop.
+class HeaderLists
+{
+public:
+    explicit HeaderLists(const std::vector<std::string>& lines)
+        : m_lines(lines), m_sameOrigin(HeaderList(lines))
+    {
+    }
+    curl_slist* SameOrigin() const { return m_sameOrigin.get(); }
+    curl_slist* AnotherOrigin()
+    {
+        if (!m_anotherOrigin) {
+            m_anotherOrigin = HeaderList(HeaderLinesForAnotherOrigin(m_lines));
+        }
+        return m_anotherOrigin.get();
+    }
+
+private:
+    const std::vector<std::string>& m_lines;
+    ListHolder m_sameOrigin;
+    ListHolder m_anotherOrigin;
+};
+
+void SetServerCredentials(CURL* handle, const TransferRequest& request, bool send)
+{
+    const bool given = send && !request.ServerUser.empty();
+    curl_easy_setopt(handle, CURLOPT_USERNAME, given ? request.ServerUser.c_str() : nullptr);
+    curl_easy_setopt(handle, CURLOPT_PASSWORD, given ? request.ServerPassword.c_str() : nullptr);
+}
+
 // Runs the handle's transfer to its end or until the stop flag is set.
 CURLcode RunTransfer(CURLM* multi, CURL* handle, const StopFlag* stop, bool& stopped)
 {
@@ -191,6 +237,55 @@ CURLcode RunTransfer(CURLM* multi, CURL* handle, const StopFlag* stop, bool& sto
         if (message->msg == CURLMSG_DONE && message->easy_handle == handle) {
             result = message->data.result;
         }
+    }
+    return result;
+}
+
+// Redirects are followed here, each hop a transfer of its own, since libcurl would send the
+// first request's target along to every hop. libcurl's rules for following come with the job:
+// a hop to another scheme, host or port than the original URL's carries none of the caller's
+// Cookie or Authorization lines nor the server credentials, and its Referer is cut to the
+// Referer's origin, as browsers send it across origins; a hop to the original's origin carries
+// them all (libcurl compares every hop with the original). The cookie store sends each hop what
+// it holds for that hop's host. At most kMaxRedirects hops; as the platform does by default,
+// none from https to plain HTTP; the verb of each hop as RedirectTurnsIntoGet says.
+// Gives the transfer's end; status becomes the last answer's.
+CURLcode FollowRedirects(CURLM* multi, CURL* handle, const TransferRequest& request,
+                         HeaderLists& headers, CURLcode result, long& status,
+                         TransferResponse& response)
+{
+    std::optional<UrlOrigin> origin;
+    const char* protocols = request.Url->Scheme == "https" ? "https" : "http,https";
+    std::string verb = request.Verb;
+    for (int hops = 0; result == CURLE_OK && request.FollowRedirects; ++hops) {
+        char* location = nullptr;
+        curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location);
+        if (!location || status < 300 || status >= 400) {
+            break;
+        }
+        response.Body.clear();
+        if (hops == kMaxRedirects) {
+            return CURLE_TOO_MANY_REDIRECTS;
+        }
+        if (hops == 0) {
+            origin = OriginOf(*request.Url);
+        }
+        const std::string next = location;
+        const bool sameOrigin = origin && OriginOf(next) == origin;
+        curl_easy_setopt(handle, CURLOPT_CURLU, nullptr);
+        curl_easy_setopt(handle, CURLOPT_REQUEST_TARGET, nullptr);
+        curl_easy_setopt(handle, CURLOPT_URL, next.c_str());
+        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, protocols);
+        curl_easy_setopt(handle, CURLOPT_HTTPHEADER,
+                         sameOrigin ? headers.SameOrigin() : headers.AnotherOrigin());
+        SetServerCredentials(handle, request, sameOrigin);
+        if (RedirectTurnsIntoGet(status, verb)) {
+            verb = "GET";
+            curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, nullptr);
+            curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+        }
+        result = RunTransfer(multi, handle, request.Stop, response.Outcome.Stopped);
+        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     }
     return result;
 }
@@ -230,7 +325,7 @@ TransferResponse PerformTransfer(const TransferRequest& request)
     const NetworkSettings& settings = *settingsHeld;
 
     // The lists outlive the lease, which clears the handle's pointers to them.
-    ListHolder headers;
+    HeaderLists headers(request.HeaderLines);
     ListHolder connectTo;
     TransferHandles::Lease lease = TransferHandles::ForThisThread(request.UseCookieStore);
     if (!lease) {
@@ -246,10 +341,7 @@ TransferResponse PerformTransfer(const TransferRequest& request)
     curl_easy_setopt(handle, CURLOPT_CURLU, curlUrl.get());
     curl_easy_setopt(handle, CURLOPT_REQUEST_TARGET, target.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    // As the platform does by default: a secure request is never redirected to plain HTTP.
-    const char* redirectProtocols = url.Scheme == "https" ? "https" : "http,https";
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, redirectProtocols);
-    // The first redirect is followed below: the request target would otherwise go along.
+    // Redirects are followed below, hop by hop.
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(handle, CURLOPT_HTTP_VERSION,
                      request.Http10 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
@@ -292,10 +384,7 @@ TransferResponse PerformTransfer(const TransferRequest& request)
         }
         break;
     }
-    if (!request.ServerUser.empty()) {
-        curl_easy_setopt(handle, CURLOPT_USERNAME, request.ServerUser.c_str());
-        curl_easy_setopt(handle, CURLOPT_PASSWORD, request.ServerPassword.c_str());
-    }
+    SetServerCredentials(handle, request, true);
 
     // The cookie engine reads and feeds the shared store only when switched on here.
     if (request.UseCookieStore) {
@@ -307,14 +396,7 @@ TransferResponse PerformTransfer(const TransferRequest& request)
     if (!agent.empty()) {
         curl_easy_setopt(handle, CURLOPT_USERAGENT, agent.c_str());
     }
-    for (const std::string& line : request.HeaderLines) {
-        Append(headers, line);
-    }
-    // Empty values keep libcurl from adding lines of its own that the caller did not ask for.
-    Append(headers, "Accept:");
-    Append(headers, "Content-Type:");
-    Append(headers, "Expect:");
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.SameOrigin());
 
     SetVerbAndBody(handle, request.Verb, request.Body);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &CollectBody);
@@ -325,27 +407,9 @@ TransferResponse PerformTransfer(const TransferRequest& request)
 
     CURLcode result = RunTransfer(multi, handle, request.Stop, outcome.Stopped);
     long status = 0;
-    char* location = nullptr;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location);
-    if (result == CURLE_OK && request.FollowRedirects && location && status >= 300 &&
-        status < 400) {
-        // From here on the server's Location names the request, and libcurl follows it.
-        const std::string next = location;
-        response.Body.clear();
-        curl_easy_setopt(handle, CURLOPT_CURLU, nullptr);
-        curl_easy_setopt(handle, CURLOPT_REQUEST_TARGET, nullptr);
-        curl_easy_setopt(handle, CURLOPT_URL, next.c_str());
-        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, redirectProtocols);
-        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects - 1);
-        if (RedirectTurnsIntoGet(status, request.Verb)) {
-            curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, nullptr);
-            curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
-        }
-        result = RunTransfer(multi, handle, request.Stop, outcome.Stopped);
-        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-    }
+
+    result = FollowRedirects(multi, handle, request, headers, result, status, response);
 
     outcome.HttpStatus = static_cast<int>(status);
     outcome.TransportCode = static_cast<int>(result);

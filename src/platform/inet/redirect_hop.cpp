@@ -1,0 +1,107 @@
+#include "platform/inet/redirect_hop.h"
+
+#include "platform/inet/curl_url.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+namespace chenglan {
+namespace {
+
+struct CurlTextDeleter
+{
+    void operator()(char* text) const { curl_free(text); }
+};
+using CurlText = std::unique_ptr<char, CurlTextDeleter>;
+
+std::optional<std::string> PartOf(CURLU* url, CURLUPart part, unsigned int flags = 0)
+{
+    char* text = nullptr;
+    if (curl_url_get(url, part, &text, flags) != CURLUE_OK || !text) {
+        return std::nullopt;
+    }
+    return std::string(CurlText(text).get());
+}
+
+std::string Lowered(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string Trimmed(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
+}
+
+int DefaultPort(const std::string& scheme)
+{
+    return scheme == "https" ? 443 : 80;
+}
+
+} // namespace
+
+std::optional<UrlOrigin> OriginOf(const std::string& url)
+{
+    CurlUrl handle(curl_url());
+    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+        return std::nullopt;
+    }
+    std::optional<std::string> scheme = PartOf(handle.get(), CURLUPART_SCHEME);
+    std::optional<std::string> host = PartOf(handle.get(), CURLUPART_HOST);
+    std::optional<std::string> port = PartOf(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    if (!scheme || !host || !port) {
+        return std::nullopt;
+    }
+    return UrlOrigin{Lowered(*scheme), Lowered(*host), std::atoi(port->c_str())};
+}
+
+std::optional<UrlOrigin> OriginOf(const RequestUrl& url)
+{
+    if (!IsHostName(url.Host)) {
+        return std::nullopt;
+    }
+    const int port = url.Port != 0 ? url.Port : DefaultPort(url.Scheme);
+    return OriginOf(url.Scheme + "://" + url.Host + ":" + std::to_string(port) + "/");
+}
+
+std::vector<std::string> HeaderLinesForAnotherOrigin(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> carried;
+    for (const std::string& line : lines) {
+        const std::size_t colon = line.find(':');
+        const std::string name =
+            colon == std::string::npos ? std::string() : Lowered(Trimmed(line.substr(0, colon)));
+        if (name == "cookie" || name == "authorization") {
+            continue;
+        }
+        if (name == "referer") {
+            if (std::optional<std::string> origin =
+                    RefererOrigin(Trimmed(line.substr(colon + 1)))) {
+                carried.push_back("Referer: " + *origin);
+            }
+            continue;
+        }
+        carried.push_back(line);
+    }
+    return carried;
+}
+
+std::optional<std::string> RefererOrigin(std::string_view url)
+{
+    std::optional<RequestUrl> parts = SplitRequestUrl(url);
+    if (!parts || !IsHostName(parts->Host)) {
+        return std::nullopt;
+    }
+    const bool defaultPort = parts->Port == 0 || parts->Port == DefaultPort(parts->Scheme);
+    return parts->Scheme + "://" + Lowered(parts->Host) +
+           (defaultPort ? "" : ":" + std::to_string(parts->Port)) + "/";
+}
+
+} // namespace chenglan
