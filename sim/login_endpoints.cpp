@@ -132,6 +132,9 @@ Answer HandleLoginPoll(SimulatedService::State& state, const Call& call)
             return Script("window.code=400;");
         }
         if (login.confirmed) {
+            if (scenario.confirm_without_redirect) {
+                return Script("window.code=200;");
+            }
             if (login.ticket.empty()) {
                 login.ticket = state.RandomText(kIdAlphabet, 28) + "@qrticket_0";
             }
@@ -193,7 +196,8 @@ Answer HandleLoginPage(SimulatedService::State& state, const Call& call)
             "<error><ret>1203</ret><message>登录已失效，请重新扫码登录。</message></error>";
         return answer;
     }
-    login->ticket_used = true;
+    // A page that never arrives whole may be asked for again; it then opens a new session.
+    login->ticket_used = !call.cut;
     const Session& session = OpenSession(state);
     answer.body = "<error><ret>0</ret><message></message><skey>" + session.keys.skey +
                   "</skey><wxsid>" + session.keys.sid + "</wxsid><wxuin>" + session.keys.uin +

@@ -72,6 +72,8 @@ struct Scenario
     std::chrono::milliseconds confirm_after{0};
     // The code expires (answer 400) at this poll of a uuid when it is not confirmed by then.
     std::optional<int> expire_at_poll;
+    // The confirmation (answer 200) names no redirect address.
+    bool confirm_without_redirect = false;
     // The picture sent with the scan (JPEG); a generated one when empty.
     std::vector<std::uint8_t> avatar;
 

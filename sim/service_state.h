@@ -71,6 +71,7 @@ struct Call
     const httplib::Request& request;
     std::size_t index;
     Endpoint endpoint;
+    bool cut = false; // the answer goes out cut half way: the client never gets it whole
 };
 
 // The whole state of the simulated service behind one mutex. Held polls wait on the condition

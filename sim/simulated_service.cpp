@@ -8,8 +8,10 @@
 #include <arpa/inet.h>
 #include <cstdlib>
 #include <filesystem>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <thread>
 
@@ -57,6 +59,8 @@ std::string_view FaultName(Fault fault)
         return "bad gateway";
     case Fault::Hold:
         return "held";
+    case Fault::CutMidBody:
+        return "cut mid-body";
     }
     return "";
 }
@@ -172,6 +176,23 @@ struct SimulatedService::Servers
 
 namespace {
 
+// Makes the server's close of the socket a TCP reset, once the client has acknowledged what
+// was written to it (a reset drops what is still unacknowledged). -1: a plain close.
+void ResetOnClose(int socket)
+{
+    if (socket < 0) {
+        return;
+    }
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    int unacknowledged = 0;
+    while (::ioctl(socket, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0 &&
+           Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    linger abort{1, 0};
+    ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+}
+
 // Waits for the next ReleaseHeld; false when the service stops first.
 bool HeldUntilReleased(SimulatedService::State& state)
 {
@@ -218,7 +239,7 @@ void Serve(SimulatedService::State& state, Endpoint endpoint, const char* method
         state.m_changed.notify_all();
     }
 
-    Call call{request, index, endpoint};
+    Call call{request, index, endpoint, fault == Fault::CutMidBody};
     Answer answer;
     bool drop = false;
     if (fault == Fault::Hold && !HeldUntilReleased(state)) {
@@ -256,6 +277,22 @@ void Serve(SimulatedService::State& state, Endpoint endpoint, const char* method
         // The headers go out, then the connection closes with the body missing.
         response.set_content_provider(
             64, "text/plain", [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+    } else if (call.cut) {
+        response.status = answer.status;
+        for (const auto& [name, value] : answer.headers) {
+            response.headers.emplace(name, value);
+        }
+        // The whole answer's length is declared; half of it goes out (and is recorded).
+        const std::size_t whole = std::max<std::size_t>(answer.body.size(), 1);
+        answer.body.resize(answer.body.size() / 2);
+        const int socket = request.ssl != nullptr ? SSL_get_fd(request.ssl) : -1;
+        response.set_content_provider(
+            whole, answer.content_type,
+            [half = answer.body, socket](std::size_t, std::size_t, httplib::DataSink& sink) {
+                sink.write(half.data(), half.size());
+                ResetOnClose(socket);
+                return false;
+            });
     } else {
         response.status = answer.status;
         for (const auto& [name, value] : answer.headers) {

@@ -41,6 +41,8 @@ enum class Fault
     InvalidUtf8,    // the usual answer with invalid UTF-8 bytes inside a text value
     BadGateway,     // a gateway's error page (status 502, HTML); the request is not acted on
     Hold,           // no answer until ReleaseHeld (then the usual one) or until the simulator stops
+    CutMidBody,     // the usual answer's status line, headers and first half of its body, then a
+                    // reset; a login page's ticket stays good, as its page never arrived whole
 };
 
 struct RecordedRequest

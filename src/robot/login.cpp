@@ -6,6 +6,7 @@
 #include "robot/flows.h"
 #include "robot/protocol/service_texts.h"
 #include "robot/protocol/service_urls.h"
+#include "robot/request_until_answered.h"
 #include "robot/robot.h"
 #include "robot/session_start.h"
 #include "robot/worker_context.h"
@@ -16,42 +17,7 @@
 #include "web/http_request.h"
 #include "web/url_parts.h"
 
-#include <functional>
-
 namespace chenglan {
-
-namespace {
-
-// Shows that the service gave no answer at all and waits before the next try; false when the
-// worker was stopped meanwhile.
-bool WaitForService(WorkerContext& worker, RetryBackoff& backoff)
-{
-    worker.robot().Gui().SetCaption(controls::kLoginStatusLabel, texts::ServiceUnreachable());
-    return worker.Wait(backoff.Next());
-}
-
-// Makes the request until a whole answer of any kind comes, pausing after each try that got
-// none and saying so on the login window; false when the worker was stopped meanwhile.
-bool RequestUntilAnswered(WorkerContext& worker,
-                          const std::function<void(RequestOutcome& outcome)>& request)
-{
-    RetryBackoff backoff(worker.robot().Config().timings);
-    for (;;) {
-        RequestOutcome outcome;
-        request(outcome);
-        if (worker.Stopped()) {
-            return false;
-        }
-        if (WholeAnswerCame(outcome)) {
-            return true;
-        }
-        if (!WaitForService(worker, backoff)) {
-            return false;
-        }
-    }
-}
-
-} // namespace
 
 void StartQrLogin(Robot& robot, std::stop_token stop)
 {
@@ -61,14 +27,15 @@ void StartQrLogin(Robot& robot, std::stop_token stop)
     // Without an answer the login would go on with an empty uuid, and without its image
     // nothing could be scanned until the code expires: both are asked for again.
     GbkText answer;
-    bool answered = RequestUntilAnswered(worker, [&](RequestOutcome& outcome) {
-        HttpRequestParams params;
-        params.Url = urls::JsLogin(robot.Config(), robot.Session().Get(&SessionFields::WebHost),
-                                   UnixTimestampText());
-        params.Stop = worker.Flag();
-        params.Outcome = &outcome;
-        answer = TextFromBytes(HttpRequest(params));
-    });
+    bool answered =
+        RequestUntilAnswered(worker, controls::kLoginStatusLabel, [&](RequestOutcome& outcome) {
+            HttpRequestParams params;
+            params.Url = urls::JsLogin(robot.Config(), robot.Session().Get(&SessionFields::WebHost),
+                                       UnixTimestampText());
+            params.Stop = worker.Flag();
+            params.Outcome = &outcome;
+            answer = TextFromBytes(HttpRequest(params));
+        });
     if (!answered) {
         return;
     }
@@ -76,9 +43,10 @@ void StartQrLogin(Robot& robot, std::stop_token stop)
     robot.Session().Set(&SessionFields::LoginUuid, uuid);
 
     Bytes qrImage;
-    answered = RequestUntilAnswered(worker, [&](RequestOutcome& outcome) {
-        qrImage = HttpGetBytes(urls::QrImage(robot.Config(), uuid), worker.Flag(), &outcome);
-    });
+    answered =
+        RequestUntilAnswered(worker, controls::kLoginStatusLabel, [&](RequestOutcome& outcome) {
+            qrImage = HttpGetBytes(urls::QrImage(robot.Config(), uuid), worker.Flag(), &outcome);
+        });
     if (!answered) {
         return;
     }
@@ -90,36 +58,22 @@ void PollQrLogin(WorkerContext& worker)
 {
     Robot& robot = worker.robot();
     gui::Runtime& gui = robot.Gui();
-    GbkText label = texts::ScanPrompt();
-    gui.SetCaption(controls::kLoginStatusLabel, label);
+    gui.SetCaption(controls::kLoginStatusLabel, texts::ScanPrompt());
 
-    RetryBackoff backoff(robot.Config().timings);
-    bool waitingForService = false;
     GbkText answer;
     GbkText code;
     while (code != "200") {
-        GbkText uuid = robot.Session().Get(&SessionFields::LoginUuid);
-        RequestOutcome outcome;
-        answer = TextFromBytes(HttpGetBytes(
-            urls::LoginPoll(robot.Config(), uuid, UnixTimestampText()), worker.Flag(), &outcome));
-        if (worker.Stopped()) {
+        // The service holds each poll open until it has news: its answers are the only pacing.
+        bool answered =
+            RequestUntilAnswered(worker, controls::kLoginStatusLabel, [&](RequestOutcome& outcome) {
+                GbkText uuid = robot.Session().Get(&SessionFields::LoginUuid);
+                answer = TextFromBytes(
+                    HttpGetBytes(urls::LoginPoll(robot.Config(), uuid, UnixTimestampText()),
+                                 worker.Flag(), &outcome));
+            });
+        if (!answered) {
             return;
         }
-        if (!WholeAnswerCame(outcome)) {
-            // No answer at all: pause instead of polling again at once.
-            waitingForService = true;
-            code.clear();
-            if (!WaitForService(worker, backoff)) {
-                return;
-            }
-            continue;
-        }
-        if (waitingForService) {
-            waitingForService = false;
-            backoff.Reset();
-            gui.SetCaption(controls::kLoginStatusLabel, label);
-        }
-
         code = TextBetween(answer, "window.code=", ";");
         if (code == "400") {
             // Expired: a successor with a new uuid takes over and this worker ends.
@@ -129,23 +83,32 @@ void PollQrLogin(WorkerContext& worker)
         if (code == "201") {
             GbkText picture = TextBetween(answer, "base64,", "';");
             gui.SetPicture(controls::kQrPicture, Base64Decode(picture));
-            label = texts::ScanSucceeded();
-            gui.SetCaption(controls::kLoginStatusLabel, label);
+            gui.SetCaption(controls::kLoginStatusLabel, texts::ScanSucceeded());
         }
     }
 
     GbkText redirect = TextBetween(answer, "redirect_uri=\"", "\"");
     GbkText webHost = UrlGetHost(redirect, false);
 
-    // The jar becomes exactly the cookies that the login page sets.
+    // The jar becomes exactly the cookies that the login page sets, once it came whole. The
+    // login window is still shown: its label says when the service cannot be reached. A
+    // redirect without a host names no one who could answer: the login goes on with an empty
+    // page, as after any request that failed.
     GbkText cookies;
-    HttpRequestParams params;
-    params.Url = urls::LoginPage(redirect);
-    params.ReturnedCookies = &cookies;
-    params.Stop = worker.Flag();
-    GbkText page = TextFromBytes(HttpRequest(params));
-    if (worker.Stopped()) {
-        return;
+    GbkText page;
+    if (!webHost.empty()) {
+        bool answered =
+            RequestUntilAnswered(worker, controls::kLoginStatusLabel, [&](RequestOutcome& outcome) {
+                HttpRequestParams params;
+                params.Url = urls::LoginPage(redirect);
+                params.ReturnedCookies = &cookies;
+                params.Stop = worker.Flag();
+                params.Outcome = &outcome;
+                page = TextFromBytes(HttpRequest(params));
+            });
+        if (!answered) {
+            return;
+        }
     }
 
     XmlDocument document;

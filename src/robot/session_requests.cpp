@@ -10,9 +10,11 @@ namespace chenglan {
 
 namespace {
 
-void MergeReturnedCookies(const WorkerContext& worker, const GbkText& returned)
+// Only an answer that came whole sets the jar: a cut one may carry part of its cookies.
+void MergeReturnedCookies(const WorkerContext& worker, const RequestOutcome& outcome,
+                          const GbkText& returned)
 {
-    if (worker.Stopped()) {
+    if (worker.Stopped() || !WholeAnswerCame(outcome)) {
         return;
     }
     worker.robot().Session().MergeIntoJar([&returned](const GbkText& jar) {
@@ -36,9 +38,10 @@ Bytes RequestWithSessionJar(const WorkerContext& worker, const GbkText& url, int
     params.Cookies = &jar;
     params.ReturnedCookies = &returned;
     params.Stop = worker.Flag();
-    params.Outcome = outcome;
+    RequestOutcome ownOutcome;
+    params.Outcome = outcome != nullptr ? outcome : &ownOutcome;
     Bytes answer = HttpRequest(params);
-    MergeReturnedCookies(worker, returned);
+    MergeReturnedCookies(worker, *params.Outcome, returned);
     return answer;
 }
 
@@ -53,9 +56,10 @@ Bytes SyncCheckWithSessionJar(const WorkerContext& worker, const GbkText& url,
     params.ReturnedCookies = &returned;
     params.TimeoutSeconds = -1;
     params.Stop = worker.Flag();
-    params.Outcome = outcome;
+    RequestOutcome ownOutcome;
+    params.Outcome = outcome != nullptr ? outcome : &ownOutcome;
     Bytes answer = HttpRequestViaWinHttp(params);
-    MergeReturnedCookies(worker, returned);
+    MergeReturnedCookies(worker, *params.Outcome, returned);
     return answer;
 }
 

@@ -6,6 +6,7 @@
 #include "robot/protocol/request_bodies.h"
 #include "robot/protocol/service_texts.h"
 #include "robot/protocol/service_urls.h"
+#include "robot/request_until_answered.h"
 #include "robot/robot.h"
 #include "robot/session_requests.h"
 #include "robot/sync.h"
@@ -29,9 +30,16 @@ void WebInit(WorkerContext& worker)
     robot.Session().Set(&SessionFields::DeviceID, bodies::NewDeviceId());
     SessionFields session = robot.Session().Snapshot();
 
-    Bytes reply = RequestWithSessionJar(worker, urls::WebInit(session, RandomDigits(8)),
-                                        HttpMethodPost, bodies::WebInit(session));
-    if (worker.Stopped()) {
+    // The login window is hidden by now: the main window's label says when the service
+    // cannot be reached, as the long poll's does.
+    Bytes reply;
+    const GbkText body = bodies::WebInit(session);
+    bool answered =
+        RequestUntilAnswered(worker, controls::kMainStatusLabel, [&](RequestOutcome& outcome) {
+            reply = RequestWithSessionJar(worker, urls::WebInit(session, RandomDigits(8)),
+                                          HttpMethodPost, body, &outcome);
+        });
+    if (!answered) {
         return;
     }
 
@@ -63,9 +71,13 @@ void LoadContacts(WorkerContext& worker)
     Robot& robot = worker.robot();
     SessionFields session = robot.Session().Snapshot();
 
-    Bytes reply = RequestWithSessionJar(worker, urls::GetContact(session, UnixTimestampText()),
-                                        HttpMethodGet);
-    if (worker.Stopped()) {
+    Bytes reply;
+    bool answered =
+        RequestUntilAnswered(worker, controls::kMainStatusLabel, [&](RequestOutcome& outcome) {
+            reply = RequestWithSessionJar(worker, urls::GetContact(session, UnixTimestampText()),
+                                          HttpMethodGet, {}, &outcome);
+        });
+    if (!answered) {
         return;
     }
     const std::string_view answer = TextViewOfBytes(reply);

@@ -52,6 +52,18 @@ private:
     bool m_unreachable = false;
 };
 
+// The steps themselves, on the UI thread.
+void LostSessionSteps(Robot& robot)
+{
+    gui::Runtime& gui = robot.Gui();
+    gui.SetCaption(controls::kMainStatusLabel, texts::SessionLost());
+    gui.SetVisible(controls::kLoginWindowUnit, true);
+    robot.StartLoginWorker();
+    gui.SetCaption(controls::kLoginStatusLabel, texts::SessionLost());
+    gui.SetCaption(controls::kLoginButton, texts::LoginCaption());
+    gui.ListViewDeleteAllItems(controls::kContactList);
+}
+
 } // namespace
 
 void SyncCheckLoop(WorkerContext& worker)
@@ -78,7 +90,7 @@ void SyncCheckLoop(WorkerContext& worker)
         }
         if (!WholeAnswerCame(outcome) || FindInText(answer, "retcode:\"") == -1) {
             if (SteadyClock::now() - lastRetcode >= timings.sessionSilenceLimit) {
-                RunLostSessionSteps(robot, worker.Token());
+                RunLostSessionSteps(worker);
                 return;
             }
             status.SayUnreachable();
@@ -93,7 +105,7 @@ void SyncCheckLoop(WorkerContext& worker)
         GbkText selector = TextBetween(answer, "selector:\"", "\"");
         GbkText retcode = TextBetween(answer, "retcode:\"", "\"");
         if (retcode != "0") {
-            RunLostSessionSteps(robot, worker.Token());
+            RunLostSessionSteps(worker);
             return;
         }
         status.SayAnswered();
@@ -140,19 +152,19 @@ bool PostSync(WorkerContext& worker, const GbkText& url, const GbkText& body)
     return true;
 }
 
-void RunLostSessionSteps(Robot& robot, std::stop_token caller)
+void RunLostSessionSteps(Robot& robot)
 {
-    gui::Runtime& gui = robot.Gui();
-    gui.RunOnUiThread([&robot, &gui, caller] {
-        if (caller.stop_requested()) {
-            return;
+    robot.Gui().RunOnUiThread([&robot] { LostSessionSteps(robot); });
+}
+
+void RunLostSessionSteps(const WorkerContext& worker)
+{
+    Robot& robot = worker.robot();
+    // The worker is known by its stop token: a newer login worker, or a stop, ends its turn.
+    robot.Gui().RunOnUiThread([&robot, caller = worker.Token()] {
+        if (robot.Workers().IsCurrentLoginWorker(caller)) {
+            LostSessionSteps(robot);
         }
-        gui.SetCaption(controls::kMainStatusLabel, texts::SessionLost());
-        gui.SetVisible(controls::kLoginWindowUnit, true);
-        robot.StartLoginWorker();
-        gui.SetCaption(controls::kLoginStatusLabel, texts::SessionLost());
-        gui.SetCaption(controls::kLoginButton, texts::LoginCaption());
-        gui.ListViewDeleteAllItems(controls::kContactList);
     });
 }
 

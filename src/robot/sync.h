@@ -2,8 +2,6 @@
 
 #include "text/gbk_text.h"
 
-#include <stop_token>
-
 namespace chenglan {
 
 class Robot;
@@ -19,9 +17,12 @@ bool WebSync(WorkerContext& worker);
 bool PostSync(WorkerContext& worker, const GbkText& url, const GbkText& body);
 
 // Sets the windows back for a new QR login and starts one new login worker (which retires the
-// current one). The steps run in order as one step on the UI thread, so a caller on the worker
-// being retired still completes them; but when the caller (its stop token given) was retired
-// before they ran, they are dropped: a successor owns the windows already.
-void RunLostSessionSteps(Robot& robot, std::stop_token caller = {});
+// current one). The steps run in order as one step on the UI thread.
+// The logout's, on the UI thread: at once.
+void RunLostSessionSteps(Robot& robot);
+// A login worker's whose session was lost: queued for the UI thread, so the worker completes
+// them even though they retire it. When they come to run, they are dropped unless that worker
+// is still the current login worker (ended or not): a newer login owns the windows already.
+void RunLostSessionSteps(const WorkerContext& worker);
 
 } // namespace chenglan

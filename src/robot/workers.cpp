@@ -45,6 +45,7 @@ bool WorkerSet::Start(Body body, bool login)
     });
     if (login) {
         m_loginWorker = &worker.thread;
+        m_currentLogin = worker.thread.get_stop_token();
         ++m_loginWorkersStarted;
     }
     return true;
@@ -73,6 +74,13 @@ void WorkerSet::StopLoginWorker()
     if (m_loginWorker != nullptr) {
         m_loginWorker->request_stop();
     }
+}
+
+bool WorkerSet::IsCurrentLoginWorker(const std::stop_token& worker) const
+{
+    std::lock_guard lock(m_mutex);
+    // Tokens are equal when they share one stop state; two empty ones are equal too.
+    return worker != std::stop_token() && worker == m_currentLogin && !worker.stop_requested();
 }
 
 void WorkerSet::StopAllAndJoin()

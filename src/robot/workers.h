@@ -31,6 +31,11 @@ public:
     bool StartSendWorker(Body body);
     // Requests the current login worker's stop (e.g. a logout ending the long poll).
     void StopLoginWorker();
+    // Whether the worker that this stop token belongs to is the current login worker: the one
+    // started last, never stopped, running or already finished (its end does not make another
+    // one current). What such a worker left to be done after its end may still be done; what a
+    // retired one left may not.
+    bool IsCurrentLoginWorker(const std::stop_token& worker) const;
     // Stops every worker and joins them all; later starts are refused.
     void StopAllAndJoin();
     // Workers whose body has not returned yet.
@@ -46,12 +51,14 @@ private:
     };
 
     bool Start(Body body, bool login);
-    // Joins the workers that have finished (never the calling thread); under m_mutex.
+    // Joins the workers that have finished (never the calling thread); under m_mutex. No stop
+    // is requested: a finished login worker stays the current one until a new one starts.
     void ReapFinished();
 
     mutable std::mutex m_mutex;
     std::list<Worker> m_workers;
-    std::jthread* m_loginWorker = nullptr;
+    std::jthread* m_loginWorker = nullptr; // null once it has been joined
+    std::stop_token m_currentLogin;        // kept when its worker is joined
     std::size_t m_loginWorkersStarted = 0;
     bool m_closed = false;
 };

@@ -4,11 +4,14 @@
 #include "robot/session_state.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QEvent>
+#include <QMessageBox>
 #include <QTableWidget>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace chenglan;
@@ -54,6 +57,30 @@ std::string SyncKeyOfBody(const sim::RecordedRequest& request)
         return {};
     }
     return body["SyncKey"].dump();
+}
+
+// Waits for the condition with the UI thread's events held back: the test is the UI thread, so
+// nothing that a worker queued for it runs meanwhile.
+bool WaitHoldingEvents(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+QMessageBox* OpenMessageBox()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible()) {
+            return box;
+        }
+    }
+    return nullptr;
 }
 
 // Calls back on the events of one widget, as they are sent.
@@ -325,4 +352,68 @@ TEST_F(LongPollTest, ALongSilenceEndsTheSessionOnce)
     const std::size_t checksAtEnd = Service().RequestCount(Endpoint::SyncCheck);
     QTest::qWait(500);
     EXPECT_EQ(Service().RequestCount(Endpoint::SyncCheck), checksAtEnd); // the old poll ended
+}
+
+TEST_F(LongPollTest, StepsQueuedByAnEndedPollRunOnlyWhileItsLoginIsTheCurrentOne)
+{
+    // The long poll learns that the session has ended, queues the lost-session steps for the UI
+    // thread and ends; before the UI thread runs them, the user presses a button. A logout
+    // starts a newer login, which owns the windows from then on: the ended poll's steps must not
+    // start yet another one. A send joins the ended poll's worker, but its session is still the
+    // current one: its steps must run all the same.
+    struct Row
+    {
+        const char* press;
+        std::size_t loginWorkersAtPress; // login workers started once the press is handled
+    };
+    const Row table[] = {{"注销", 2}, {"发送", 1}};
+    for (const Row& row : table) {
+        SCOPED_TRACE(std::string("pressing ") + row.press + " before the steps ran");
+        sim::Scenario scenario;
+        scenario.poll_hold = 30s;
+        scenario.polls_before_scan = std::nullopt; // the new login stays at its code
+        scenario.polls_before_confirm = std::nullopt;
+        Start(scenario);
+        LogInByHand();
+        ASSERT_TRUE(WaitFor([this] { return RowCount() > 0; }));
+        ASSERT_TRUE(Service().WaitForRequest(Endpoint::SyncCheck));
+
+        Service().EndSession();
+        ASSERT_TRUE(WaitHoldingEvents([this] { return robot().Workers().RunningCount() == 0; }));
+        ASSERT_EQ(Caption(controls::kLoginButton), "注销"); // the steps still wait
+        if (std::string(row.press) == "注销") {
+            Click(controls::kLoginButton);
+        } else {
+            Gui().ListViewSetStateImage(controls::kContactList, 0, 1);
+            Gui().SetContent(controls::kSendBox, Gbk("x"));
+            Click(controls::kSendButton);
+        }
+        EXPECT_EQ(robot().Workers().LoginWorkersStarted(), row.loginWorkersAtPress);
+
+        // Now the queue runs: the steps first, then whatever the workers wrote after them. The
+        // login that owns the windows polls its code, and it is the only new one.
+        ASSERT_TRUE(WaitFor([this] {
+            auto polls = Service().Requests(Endpoint::LoginPoll);
+            return Service().RequestCount(Endpoint::JsLogin) >= 2 && !polls.empty() &&
+                   polls.back().Query("uuid") == Service().CurrentUuid() &&
+                   Caption(controls::kLoginStatusLabel) == "请扫描二维码登陆，";
+        }));
+        if (std::string(row.press) == "发送") {
+            // The send read the rows after the steps had emptied the list.
+            QMessageBox* box = nullptr;
+            EXPECT_TRUE(WaitFor([&] { return (box = OpenMessageBox()) != nullptr; }));
+            if (box != nullptr) {
+                box->accept();
+            }
+        }
+        QTest::qWait(300);
+        EXPECT_EQ(robot().Workers().LoginWorkersStarted(), 2u);
+        EXPECT_EQ(Service().RequestCount(Endpoint::JsLogin), 2u);
+        EXPECT_EQ(Caption(controls::kLoginStatusLabel), "请扫描二维码登陆，");
+        EXPECT_EQ(Caption(controls::kMainStatusLabel), kSessionLost);
+        EXPECT_EQ(Caption(controls::kLoginButton), "登陆");
+        EXPECT_TRUE(LoginWindowVisible());
+        EXPECT_EQ(RowCount(), 0);
+        EndProgram();
+    }
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <future>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
@@ -77,6 +78,34 @@ TEST(WorkerSet, ALoginWorkerStartsItsOwnSuccessor)
     EXPECT_EQ(generation.load(), 3);
     workers.StopAllAndJoin();
     EXPECT_EQ(workers.RunningCount(), 0u);
+}
+
+TEST(WorkerSet, AnEndedLoginWorkerStaysTheCurrentOneUntilANewerOneStarts)
+{
+    WorkerSet workers;
+    std::promise<std::stop_token> firstToken;
+    std::promise<std::stop_token> secondToken;
+    ASSERT_TRUE(
+        workers.StartLoginWorker([&](std::stop_token stop) { firstToken.set_value(stop); }));
+    const std::stop_token first = firstToken.get_future().get();
+    ASSERT_TRUE(WaitUntil([&] { return workers.RunningCount() == 0; }));
+    EXPECT_TRUE(workers.IsCurrentLoginWorker(first));
+
+    // A send worker's start joins the ended one; that does not retire it.
+    ASSERT_TRUE(workers.StartSendWorker([](std::stop_token) {}));
+    EXPECT_TRUE(workers.IsCurrentLoginWorker(first));
+    EXPECT_FALSE(first.stop_requested());
+
+    ASSERT_TRUE(workers.StartLoginWorker([&](std::stop_token stop) {
+        secondToken.set_value(stop);
+        WaitForStop(stop);
+    }));
+    const std::stop_token second = secondToken.get_future().get();
+    EXPECT_FALSE(workers.IsCurrentLoginWorker(first));
+    EXPECT_TRUE(workers.IsCurrentLoginWorker(second));
+    EXPECT_FALSE(workers.IsCurrentLoginWorker(std::stop_token()));
+    workers.StopAllAndJoin();
+    EXPECT_FALSE(workers.IsCurrentLoginWorker(second));
 }
 
 TEST(WorkerSet, StopAllAndJoinReturnsWithBlockedWorkersAndRefusesNewOnes)

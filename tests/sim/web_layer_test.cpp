@@ -117,5 +117,43 @@ TEST(SimWithWebLayer, LoginAndSessionRequestsPassTheChecks)
     }
 }
 
+// A cut answer as the robot's web layer sees it: the status and the headers come, half of the
+// body, and then the connection ends. Also on a connection kept from the request before, where
+// libcurl would send the request again by itself had nothing at all come back.
+TEST(SimWithWebLayer, ACutAnswerBringsItsHeadersAndHalfItsBody)
+{
+    SimulatedService service;
+    ScopedNetworkSettings settings;
+    settings.Set(service.RobotSettings());
+    const std::string url = "https://" + service.Hosts().login +
+                            "/jslogin?appid=wx782c26e4c19acffb&redirect_uri=https://"
+                            "/cgi-bin/mmwebwx-bin/webwxnewloginpage&fun=new&lang=zh_CN&_=" +
+                            Stamp();
+    HttpRequestParams whole;
+    whole.Url = url;
+    const std::size_t length = HttpRequest(whole).size();
+    ASSERT_GT(length, 10u);
+
+    service.InjectFault(Endpoint::JsLogin, Fault::CutMidBody);
+    RequestOutcome outcome;
+    GbkText headers;
+    HttpRequestParams cut;
+    cut.Url = url;
+    cut.Outcome = &outcome;
+    cut.ReturnedHeaders = &headers;
+    const std::string body = TextFromBytes(HttpRequest(cut));
+    EXPECT_EQ(outcome.HttpStatus, 200);
+    EXPECT_NE(outcome.TransportCode, 0);
+    EXPECT_NE(headers.find("Content-Length: " + std::to_string(length) + "\r\n"), std::string::npos)
+        << headers;
+
+    const std::vector<RecordedRequest> requests = service.Requests(Endpoint::JsLogin);
+    ASSERT_EQ(requests.size(), 2u); // the cut one was not sent again behind our back
+    EXPECT_EQ(requests[1].fault, "cut mid-body");
+    EXPECT_EQ(body.size(), length / 2);
+    EXPECT_EQ(body, requests[1].answer);
+    EXPECT_EQ(body.rfind("window.QRLogin.code = 200;", 0), 0u) << body;
+}
+
 } // namespace
 } // namespace chenglan::sim

@@ -1,0 +1,53 @@
+#include "robot/request_until_answered.h"
+
+#include "robot/protocol/service_texts.h"
+#include "robot/robot.h"
+#include "robot/worker_context.h"
+
+#include <memory>
+
+namespace chenglan {
+
+namespace {
+
+// libcurl's CURLE_URL_MALFORMAT, which our layers also give when a URL names no host.
+constexpr int kNothingCouldBeSent = 3;
+
+} // namespace
+
+bool RequestUntilAnswered(WorkerContext& worker, const gui::Unit& statusLabel,
+                          const std::function<void(RequestOutcome& outcome)>& request)
+{
+    gui::Runtime& gui = worker.robot().Gui();
+    RetryBackoff backoff(worker.robot().Config().timings);
+    // The label's text from before, read and written on the UI thread only: a read waited
+    // for here would hold the tries up whenever the UI thread is busy.
+    std::shared_ptr<GbkText> labelBefore;
+    for (;;) {
+        RequestOutcome outcome;
+        request(outcome);
+        if (worker.Stopped()) {
+            return false;
+        }
+        if (WholeAnswerCame(outcome) || outcome.TransportCode == kNothingCouldBeSent) {
+            if (labelBefore) {
+                gui.RunOnUiThread([&gui, statusLabel, labelBefore] {
+                    gui.SetCaption(statusLabel, *labelBefore);
+                });
+            }
+            return true;
+        }
+        if (!labelBefore) {
+            labelBefore = std::make_shared<GbkText>();
+            gui.RunOnUiThread([&gui, statusLabel, labelBefore] {
+                *labelBefore = gui.GetCaption(statusLabel);
+                gui.SetCaption(statusLabel, texts::ServiceUnreachable());
+            });
+        }
+        if (!worker.Wait(backoff.Next())) {
+            return false;
+        }
+    }
+}
+
+} // namespace chenglan
