@@ -210,12 +210,15 @@ TEST_F(ServiceFaultTest, AContactAnswerOfTwentyMegabytesFillsTheListWhole)
     sim::Scenario scenario;
     scenario.contact_count = 35000; // some 600 bytes a member
     scenario.group_count = 0;
-    Start(scenario);
+    // Generous bounds: the sanitizer builds on a busy machine take minutes over an answer of this
+    // size, and the robot waits as long before it gives the answer up.
+    constexpr std::chrono::milliseconds kGenerous = 300s;
+    Start(scenario, {{"CHENGLAN_RECEIVE_TIMEOUT_MS", std::to_string(kGenerous.count())}});
     Click(controls::kLoginButton);
-    // Generous bounds: the sanitizer builds take long over an answer of this size.
-    ASSERT_TRUE(WaitFor([this] { return Caption(controls::kLoginButton) == "注销"; }, 300s));
+    ASSERT_TRUE(WaitFor([this] { return Caption(controls::kLoginButton) == "注销"; }, kGenerous));
+    // The rows go in before the caption changes: a list cut short shows here.
+    EXPECT_EQ(RowCount(), 35000);
     ASSERT_TRUE(Answered(Endpoint::GetContact));
     EXPECT_GT(Service().Requests(Endpoint::GetContact)[0].answer.size(), 20u * 1000 * 1000);
-    EXPECT_TRUE(WaitFor([this] { return RowCount() == 35000; }, 300s));
     EXPECT_LT(AllRequests(), kFewRequests);
 }
