@@ -142,17 +142,54 @@ TEST_F(ServiceFaultTest, AHeaderBlockOfMoreThan5000BytesOnTheLoginPageStillGives
 
 TEST_F(ServiceFaultTest, ClosingTheProgramWhileEachRequestHangsEndsAtOnce)
 {
-    const Endpoint endpoints[] = {Endpoint::JsLogin, Endpoint::LoginPoll,  Endpoint::LoginPage,
-                                  Endpoint::WebInit, Endpoint::GetContact, Endpoint::SyncCheck};
-    for (const Endpoint endpoint : endpoints) {
-        SCOPED_TRACE(std::string(sim::EndpointName(endpoint)));
+    // What makes the robot send the request that hangs.
+    enum class Cause
+    {
+        Login,  // 登陆 pressed
+        News,   // a message for the session's long poll
+        Send,   // 发送 pressed with a row ticked
+        Logout, // 注销 pressed
+    };
+    struct Row
+    {
+        Endpoint endpoint;
+        Cause cause;
+    };
+    const Row table[] = {
+        {Endpoint::JsLogin, Cause::Login},    {Endpoint::QrCode, Cause::Login},
+        {Endpoint::LoginPoll, Cause::Login},  {Endpoint::LoginPage, Cause::Login},
+        {Endpoint::WebInit, Cause::Login},    {Endpoint::GetContact, Cause::Login},
+        {Endpoint::SyncCheck, Cause::Login},  {Endpoint::WebSync, Cause::News},
+        {Endpoint::SendMsg, Cause::Send},     {Endpoint::Logout, Cause::Logout},
+        {Endpoint::StartPage, Cause::Logout},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(std::string(sim::EndpointName(row.endpoint)));
         Start();
-        Service().InjectFault(endpoint, Fault::Hang);
-        Click(controls::kLoginButton);
-        ASSERT_TRUE(Requested(endpoint, 1));
+        if (row.cause != Cause::Login) {
+            LogIn();
+            ASSERT_TRUE(WaitFor([this] { return RowCount() > 0; }));
+            ASSERT_TRUE(Requested(Endpoint::SyncCheck));
+        }
+        Service().InjectFault(row.endpoint, Fault::Hang);
+        switch (row.cause) {
+        case Cause::Login:
+        case Cause::Logout:
+            Click(controls::kLoginButton);
+            break;
+        case Cause::News:
+            Service().DeliverMessage(sim::ScenarioMessage::Text(0, "news"));
+            break;
+        case Cause::Send:
+            Gui().SetContent(controls::kSendBox, Gbk("hello"));
+            Gui().ListViewSetStateImage(controls::kContactList, 0, gui::kRowChecked);
+            Click(controls::kSendButton);
+            break;
+        }
+        ASSERT_TRUE(Requested(row.endpoint, 1));
         // The request hangs until the service stops; the program must not wait for it.
         EXPECT_LT(TimeToEndProgram(), kAtOnce);
-        EXPECT_FALSE(Service().WaitForAnswer(endpoint, 1, 0ms));
+        EXPECT_FALSE(Service().WaitForAnswer(row.endpoint, 1, 0ms));
     }
 }
 
@@ -195,14 +232,15 @@ TEST_F(ServiceFaultTest, TheLongPollLosingTheSessionWhileASendIsUnderWayEndsClea
     // The send stays under way while the long poll learns that the session has ended.
     Service().InjectFault(Endpoint::SendMsg, Fault::Hang);
     Gui().SetContent(controls::kSendBox, Gbk("hello"));
-    Gui().ListViewSetStateImage(controls::kContactList, 0, 1);
+    Gui().ListViewSetStateImage(controls::kContactList, 0, gui::kRowChecked);
     Click(controls::kSendButton);
     // The send worker reads the controls through the UI thread: keep its events flowing.
     ASSERT_TRUE(WaitFor([this] { return Service().RequestCount(Endpoint::SendMsg) == 1; }));
     Service().EndSession();
     EXPECT_TRUE(WaitFor([this] { return Caption(controls::kLoginButton) == "登陆"; }));
     EXPECT_LT(AllRequests(), kFewRequests);
-    EndProgram(); // returns with the send still hanging
+    // The send still hangs: the program does not wait for it.
+    EXPECT_LT(TimeToEndProgram(), kAtOnce);
 }
 
 TEST_F(ServiceFaultTest, AContactAnswerOfTwentyMegabytesFillsTheListWhole)
