@@ -204,9 +204,16 @@ TEST_F(ServiceFaultTest, AHungSyncCheckEndsAtItsTimeOutAndThePollGoesOn)
     Service().InjectFault(Endpoint::SyncCheck, Fault::Hang);
     ASSERT_TRUE(Requested(Endpoint::SyncCheck, checks + 2));
     const std::vector<sim::RecordedRequest> polls = Service().Requests(Endpoint::SyncCheck);
-    ASSERT_GT(polls.size(), checks);
+    ASSERT_GT(polls.size(), checks + 1);
     EXPECT_EQ(polls[checks].fault, "hang");
     EXPECT_FALSE(polls[checks].answered); // given up by the robot
+    // Given up at its time-out: the next check follows that second and the pause before a new
+    // try (half a second), 1.5 s on a quiet machine. The bound leaves room for a busy machine
+    // and the sanitizer builds; a time-out of the request's own, or one read in the wrong unit,
+    // takes ten times as long.
+    const auto askedAgain = std::chrono::duration_cast<std::chrono::milliseconds>(
+        polls[checks + 1].time - polls[checks].time);
+    EXPECT_LT(askedAgain, 8s);
 
     // The poll goes on in the same session: news still arrives, no new login began.
     Service().DeliverMessage(sim::ScenarioMessage::Text(0, "after the hang"));
