@@ -111,7 +111,7 @@ public:
 
     Scenario m_scenario;
     ServiceHosts m_hosts;
-    std::vector<ScenarioMember> m_members;
+    std::vector<ScenarioMember> m_members; // made at the start, never changed after
     std::vector<std::uint8_t> m_avatar;
     std::map<std::string, int> m_send_ret;
 
@@ -129,6 +129,11 @@ public:
     std::set<std::pair<int, int>> m_connections;
 
     std::mt19937_64 m_random;
+
+    // Not under m_mutex: the contact answer of the members, which never change, written once
+    // at its first request.
+    std::once_flag m_contact_answer_written;
+    std::string m_contact_answer;
 };
 
 std::string HostWithoutPort(std::string_view host);

@@ -7,9 +7,14 @@ namespace chenglan::sim {
 
 namespace {
 
+Answer JsonTextAnswer(std::string text)
+{
+    return MakeAnswer("text/plain; charset=utf-8", std::move(text));
+}
+
 Answer JsonAnswer(const Json& value)
 {
-    return MakeAnswer("text/plain; charset=utf-8", value.dump());
+    return JsonTextAnswer(value.dump());
 }
 
 Json BaseResponse(int ret)
@@ -165,6 +170,25 @@ void ReleaseDue(SimulatedService::State& state, Session& session)
     }
 }
 
+// The members never change once the service runs: their answer is written once, at its first
+// request and outside the state's lock, so that no request waits while a large list is written
+// (seconds under a sanitizer on a busy machine).
+const std::string& ContactListAnswer(SimulatedService::State& state)
+{
+    std::call_once(state.m_contact_answer_written, [&state] {
+        Json list = Json::array();
+        for (const auto& member : state.m_members) {
+            list.push_back(ContactMemberJson(member));
+        }
+        state.m_contact_answer = Json{
+            {"BaseResponse", BaseResponse(0)},
+            {"MemberCount", list.size()},
+            {"MemberList", list},
+            {"Seq", 0}}.dump();
+    });
+    return state.m_contact_answer;
+}
+
 std::string SyncCheckAnswer(const std::string& retcode, const std::string& selector)
 {
     return "window.synccheck={retcode:\"" + retcode + "\",selector:\"" + selector + "\"}";
@@ -235,7 +259,7 @@ Answer HandleWebInit(SimulatedService::State& state, const Call& call)
 
 Answer HandleGetContact(SimulatedService::State& state, const Call& call)
 {
-    std::lock_guard lock(state.m_mutex);
+    std::unique_lock lock(state.m_mutex);
     std::vector<std::string> problems;
     QueryItems query = state.CheckedQuery(call, state.m_hosts.web,
                                           {"lang", "pass_ticket", "r", "seq", "skey"}, problems);
@@ -252,14 +276,8 @@ Answer HandleGetContact(SimulatedService::State& state, const Call& call)
                                {"MemberList", Json::array()},
                                {"Seq", 0}});
     }
-    Json list = Json::array();
-    for (const auto& member : state.m_members) {
-        list.push_back(ContactMemberJson(member));
-    }
-    return JsonAnswer(Json{{"BaseResponse", BaseResponse(0)},
-                           {"MemberCount", list.size()},
-                           {"MemberList", list},
-                           {"Seq", 0}});
+    lock.unlock();
+    return JsonTextAnswer(ContactListAnswer(state));
 }
 
 Answer HandleSyncCheck(SimulatedService::State& state, const Call& call)

@@ -114,13 +114,16 @@ TEST_F(LogoutTest, ALogoutWithoutAnswerStillOffersTheNewCodeAtOnce)
     const std::string uuid = Service().CurrentUuid();
     Service().InjectFault(Endpoint::Logout, sim::Fault::Hold);
 
-    const auto pressed = std::chrono::steady_clock::now();
+    const auto pressed = std::chrono::system_clock::now();
     Click(controls::kLoginButton);
     ASSERT_TRUE(Service().WaitForRequest(Endpoint::Logout));
-    // Within a few seconds (generous for the sanitizer builds): the held logout would keep a
-    // login that waits for it until its time-out.
-    ASSERT_TRUE(WaitFor([&] { return Service().RequestCount(Endpoint::QrCode) > images; }, 5s));
-    EXPECT_LT(std::chrono::steady_clock::now() - pressed, 5s);
+    // A login that waited for the held logout would ask for its code only when the logout gives
+    // up, after a minute without progress. The wait outlasts that, so that the time the code
+    // was asked at tells; its bound is generous for the sanitizer builds on a busy machine.
+    ASSERT_TRUE(WaitFor([&] { return Service().RequestCount(Endpoint::QrCode) > images; }, 90s));
+    const auto asked = std::chrono::duration_cast<std::chrono::milliseconds>(
+        Service().Requests(Endpoint::QrCode).back().time - pressed);
+    EXPECT_LT(asked, 15s);
     EXPECT_EQ(Service().RequestCount(Endpoint::JsLogin), jslogins + 1);
     EXPECT_EQ(Service().Requests(Endpoint::QrCode).back().target,
               "/qrcode/" + Service().CurrentUuid());
@@ -133,9 +136,7 @@ TEST_F(LogoutTest, ALogoutWithoutAnswerStillOffersTheNewCodeAtOnce)
     EXPECT_EQ(RowCount(), rows);
     EXPECT_FALSE(Service().WaitForAnswer(Endpoint::Logout, 1, 0ms));
 
-    const auto closing = std::chrono::steady_clock::now();
-    EndProgram();
-    EXPECT_LT(std::chrono::steady_clock::now() - closing, 2s);
+    EXPECT_LT(TimeToEndProgram(), kAtOnce);
 }
 
 TEST_F(LogoutTest, ALateLogoutAnswerLeavesTheNewSessionAlone)

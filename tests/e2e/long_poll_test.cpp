@@ -328,22 +328,41 @@ TEST_F(LongPollTest, TheLabelSaysTheServiceCannotBeReachedWhileTheCheckGetsNoAns
 
 TEST_F(LongPollTest, ALongSilenceEndsTheSessionOnce)
 {
+    constexpr auto kLimit = 2s;
     Timings().retryFirst = 100ms;
     Timings().retryCeiling = 400ms;
-    Timings().sessionSilenceLimit = 2s;
+    Timings().sessionSilenceLimit = kLimit;
     sim::Scenario scenario;
     scenario.polls_before_scan = std::nullopt; // the new login stays at its code
     scenario.polls_before_confirm = std::nullopt;
     Start(scenario);
     LogInByHand();
     ASSERT_TRUE(Service().WaitForRequest(Endpoint::SyncCheck));
+    // The session runs sound for longer than the limit first: the silence is counted from the
+    // last answer, not from the session's start.
+    const auto firstCheck = Service().Requests(Endpoint::SyncCheck).front().time;
+    ASSERT_TRUE(WaitFor([&] {
+        return Service().Requests(Endpoint::SyncCheck).back().time - firstCheck > kLimit + 500ms;
+    }));
     const std::size_t checks = Service().RequestCount(Endpoint::SyncCheck);
     Service().InjectFault(Endpoint::SyncCheck, sim::Fault::DropConnection, 1000);
 
     ASSERT_TRUE(WaitFor([this] { return Caption(controls::kLoginButton) == "登陆"; }));
+    const auto lost = std::chrono::system_clock::now();
     EXPECT_EQ(Caption(controls::kMainStatusLabel), kSessionLost);
     EXPECT_TRUE(LoginWindowVisible());
-    // Asked again several times first, within the limit.
+    // The whole limit passed after the last check that was answered ...
+    std::optional<std::chrono::system_clock::time_point> lastAnswered;
+    for (const sim::RecordedRequest& check : Service().Requests(Endpoint::SyncCheck)) {
+        if (check.answered && check.fault.empty()) {
+            lastAnswered = check.time;
+        }
+    }
+    ASSERT_TRUE(lastAnswered);
+    const auto silence =
+        std::chrono::duration_cast<std::chrono::milliseconds>(lost - *lastAnswered);
+    EXPECT_GE(silence, kLimit);
+    // ... and the check was asked again several times in it.
     EXPECT_GE(Service().RequestCount(Endpoint::SyncCheck), checks + 3);
     ASSERT_TRUE(Service().WaitForRequest(Endpoint::JsLogin, 2));
     QTest::qWait(1000);

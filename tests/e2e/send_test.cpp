@@ -5,6 +5,8 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <set>
+#include <string>
+#include <vector>
 
 using namespace chenglan;
 using namespace chenglan::testing;
@@ -38,7 +40,10 @@ class SendTest : public EndToEndTest
 {
 protected:
     void Type(const std::string& text) { Gui().SetContent(controls::kSendBox, Gbk(text)); }
-    void Tick(int row) { Gui().ListViewSetStateImage(controls::kContactList, row, 1); }
+    void Tick(int row)
+    {
+        Gui().ListViewSetStateImage(controls::kContactList, row, gui::kRowChecked);
+    }
 };
 
 TEST_F(SendTest, SendsToEveryTickedRowInOrderWithAStatusEach)
@@ -83,6 +88,7 @@ TEST_F(SendTest, SendsToEveryTickedRowInOrderWithAStatusEach)
 TEST_F(SendTest, TwoWorkersSendingInOneMillisecondGiveEveryMessageItsOwnId)
 {
     // Every message falls into the same millisecond.
+    const std::string stamp = "1704067200123";
     messageClock = [] { return SystemTime(std::chrono::milliseconds(1704067200123)); };
     Start(FiveContacts());
     LogIn();
@@ -97,10 +103,29 @@ TEST_F(SendTest, TwoWorkersSendingInOneMillisecondGiveEveryMessageItsOwnId)
     ASSERT_TRUE(WaitFor([this] { return Service().SentMessages().size() == 10; }));
     std::set<std::string> ids;
     for (const sim::SentMessage& message : Service().SentMessages()) {
-        EXPECT_EQ(message.local_id.substr(0, 13), "1704067200123") << message.local_id;
+        EXPECT_EQ(message.local_id.substr(0, 13), stamp) << message.local_id;
         EXPECT_TRUE(ids.insert(message.local_id).second) << "repeated " << message.local_id;
     }
     EXPECT_TRUE(Service().Problems().empty());
+
+    // Random tails seldom meet, so the ids above may differ by luck. Certain is this: the rest of
+    // that millisecond's ids, drawn from the robot's one source, are all new, and the id after
+    // them is in the next millisecond. Had each worker a source of its own, the robot's would
+    // give their ids out again.
+    constexpr std::size_t kIdsPerMillisecond = 10000; // the four digits after the stamp
+    std::size_t rest = 0;
+    std::vector<GbkText> again;
+    GbkText id = robot().MessageIds().Next();
+    for (; id.substr(0, 13) == stamp; id = robot().MessageIds().Next()) {
+        ++rest;
+        if (ids.count(id) != 0) {
+            again.push_back(id);
+        }
+    }
+    EXPECT_TRUE(again.empty()) << again.size() << " sent ids given out again, the first "
+                               << again.front();
+    EXPECT_EQ(rest, kIdsPerMillisecond - ids.size());
+    EXPECT_EQ(id.substr(0, 13), "1704067200124");
 }
 
 TEST_F(SendTest, AnEmptyAnswerShowsTheFailureWithoutACode)

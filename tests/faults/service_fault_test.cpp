@@ -142,17 +142,54 @@ TEST_F(ServiceFaultTest, AHeaderBlockOfMoreThan5000BytesOnTheLoginPageStillGives
 
 TEST_F(ServiceFaultTest, ClosingTheProgramWhileEachRequestHangsEndsAtOnce)
 {
-    const Endpoint endpoints[] = {Endpoint::JsLogin, Endpoint::LoginPoll,  Endpoint::LoginPage,
-                                  Endpoint::WebInit, Endpoint::GetContact, Endpoint::SyncCheck};
-    for (const Endpoint endpoint : endpoints) {
-        SCOPED_TRACE(std::string(sim::EndpointName(endpoint)));
+    // What makes the robot send the request that hangs.
+    enum class Cause
+    {
+        Login,  // 登陆 pressed
+        News,   // a message for the session's long poll
+        Send,   // 发送 pressed with a row ticked
+        Logout, // 注销 pressed
+    };
+    struct Row
+    {
+        Endpoint endpoint;
+        Cause cause;
+    };
+    const Row table[] = {
+        {Endpoint::JsLogin, Cause::Login},    {Endpoint::QrCode, Cause::Login},
+        {Endpoint::LoginPoll, Cause::Login},  {Endpoint::LoginPage, Cause::Login},
+        {Endpoint::WebInit, Cause::Login},    {Endpoint::GetContact, Cause::Login},
+        {Endpoint::SyncCheck, Cause::Login},  {Endpoint::WebSync, Cause::News},
+        {Endpoint::SendMsg, Cause::Send},     {Endpoint::Logout, Cause::Logout},
+        {Endpoint::StartPage, Cause::Logout},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(std::string(sim::EndpointName(row.endpoint)));
         Start();
-        Service().InjectFault(endpoint, Fault::Hang);
-        Click(controls::kLoginButton);
-        ASSERT_TRUE(Requested(endpoint, 1));
+        if (row.cause != Cause::Login) {
+            LogIn();
+            ASSERT_TRUE(WaitFor([this] { return RowCount() > 0; }));
+            ASSERT_TRUE(Requested(Endpoint::SyncCheck));
+        }
+        Service().InjectFault(row.endpoint, Fault::Hang);
+        switch (row.cause) {
+        case Cause::Login:
+        case Cause::Logout:
+            Click(controls::kLoginButton);
+            break;
+        case Cause::News:
+            Service().DeliverMessage(sim::ScenarioMessage::Text(0, "news"));
+            break;
+        case Cause::Send:
+            Gui().SetContent(controls::kSendBox, Gbk("hello"));
+            Gui().ListViewSetStateImage(controls::kContactList, 0, gui::kRowChecked);
+            Click(controls::kSendButton);
+            break;
+        }
+        ASSERT_TRUE(Requested(row.endpoint, 1));
         // The request hangs until the service stops; the program must not wait for it.
         EXPECT_LT(TimeToEndProgram(), kAtOnce);
-        EXPECT_FALSE(Service().WaitForAnswer(endpoint, 1, 0ms));
+        EXPECT_FALSE(Service().WaitForAnswer(row.endpoint, 1, 0ms));
     }
 }
 
@@ -167,9 +204,16 @@ TEST_F(ServiceFaultTest, AHungSyncCheckEndsAtItsTimeOutAndThePollGoesOn)
     Service().InjectFault(Endpoint::SyncCheck, Fault::Hang);
     ASSERT_TRUE(Requested(Endpoint::SyncCheck, checks + 2));
     const std::vector<sim::RecordedRequest> polls = Service().Requests(Endpoint::SyncCheck);
-    ASSERT_GT(polls.size(), checks);
+    ASSERT_GT(polls.size(), checks + 1);
     EXPECT_EQ(polls[checks].fault, "hang");
     EXPECT_FALSE(polls[checks].answered); // given up by the robot
+    // Given up at its time-out: the next check follows that second and the pause before a new
+    // try (half a second), 1.5 s on a quiet machine. The bound leaves room for a busy machine
+    // and the sanitizer builds; a time-out of the request's own, or one read in the wrong unit,
+    // takes ten times as long.
+    const auto askedAgain = std::chrono::duration_cast<std::chrono::milliseconds>(
+        polls[checks + 1].time - polls[checks].time);
+    EXPECT_LT(askedAgain, 8s);
 
     // The poll goes on in the same session: news still arrives, no new login began.
     Service().DeliverMessage(sim::ScenarioMessage::Text(0, "after the hang"));
@@ -195,14 +239,15 @@ TEST_F(ServiceFaultTest, TheLongPollLosingTheSessionWhileASendIsUnderWayEndsClea
     // The send stays under way while the long poll learns that the session has ended.
     Service().InjectFault(Endpoint::SendMsg, Fault::Hang);
     Gui().SetContent(controls::kSendBox, Gbk("hello"));
-    Gui().ListViewSetStateImage(controls::kContactList, 0, 1);
+    Gui().ListViewSetStateImage(controls::kContactList, 0, gui::kRowChecked);
     Click(controls::kSendButton);
     // The send worker reads the controls through the UI thread: keep its events flowing.
     ASSERT_TRUE(WaitFor([this] { return Service().RequestCount(Endpoint::SendMsg) == 1; }));
     Service().EndSession();
     EXPECT_TRUE(WaitFor([this] { return Caption(controls::kLoginButton) == "登陆"; }));
     EXPECT_LT(AllRequests(), kFewRequests);
-    EndProgram(); // returns with the send still hanging
+    // The send still hangs: the program does not wait for it.
+    EXPECT_LT(TimeToEndProgram(), kAtOnce);
 }
 
 TEST_F(ServiceFaultTest, AContactAnswerOfTwentyMegabytesFillsTheListWhole)
@@ -210,12 +255,15 @@ TEST_F(ServiceFaultTest, AContactAnswerOfTwentyMegabytesFillsTheListWhole)
     sim::Scenario scenario;
     scenario.contact_count = 35000; // some 600 bytes a member
     scenario.group_count = 0;
-    Start(scenario);
+    // Generous bounds: the sanitizer builds on a busy machine take minutes over an answer of this
+    // size, and the robot waits as long before it gives the answer up.
+    constexpr std::chrono::milliseconds kGenerous = 300s;
+    Start(scenario, {{"CHENGLAN_RECEIVE_TIMEOUT_MS", std::to_string(kGenerous.count())}});
     Click(controls::kLoginButton);
-    // Generous bounds: the sanitizer builds take long over an answer of this size.
-    ASSERT_TRUE(WaitFor([this] { return Caption(controls::kLoginButton) == "注销"; }, 300s));
+    ASSERT_TRUE(WaitFor([this] { return Caption(controls::kLoginButton) == "注销"; }, kGenerous));
+    // The rows go in before the caption changes: a list cut short shows here.
+    EXPECT_EQ(RowCount(), 35000);
     ASSERT_TRUE(Answered(Endpoint::GetContact));
     EXPECT_GT(Service().Requests(Endpoint::GetContact)[0].answer.size(), 20u * 1000 * 1000);
-    EXPECT_TRUE(WaitFor([this] { return RowCount() == 35000; }, 300s));
     EXPECT_LT(AllRequests(), kFewRequests);
 }

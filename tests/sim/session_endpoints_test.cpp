@@ -142,6 +142,26 @@ TEST_F(SimSession, InitAndContactsAnswerAsTheService)
     EXPECT_TRUE(service->Problems().empty()) << ProblemList(*service);
 }
 
+TEST_F(SimSession, TheContactAnswerIsTheSameAtEveryRequestAndRefusedOnceTheSessionEnds)
+{
+    // The answer is written once: a later request gets the same bytes, and an ended session
+    // still gets no list.
+    Start();
+    auto first = Contacts();
+    auto second = Contacts();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(json::parse(*first)["MemberCount"], 8);
+    EXPECT_EQ(*second, *first);
+    service->EndSession();
+    auto ended = Contacts();
+    ASSERT_TRUE(ended);
+    const json answer = json::parse(*ended);
+    EXPECT_EQ(answer["BaseResponse"]["Ret"], 1101);
+    EXPECT_EQ(answer["MemberCount"], 0);
+    EXPECT_TRUE(answer["MemberList"].empty());
+    EXPECT_TRUE(service->Problems().empty()) << ProblemList(*service);
+}
+
 TEST_F(SimSession, WrongBaseRequestsAreFlagged)
 {
     Start();
