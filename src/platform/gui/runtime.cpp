@@ -3,53 +3,27 @@
 #include "platform/gui/gbk_qstring.h"
 #include "platform/gui/list_view.h"
 #include "platform/gui/message_box.h"
-#include "platform/gui/stop_token_scope.h"
 #include "platform/gui/unit_properties.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
 #include <QTableWidget>
-#include <QThread>
 #include <QWidget>
-#include <mutex>
+#include <memory>
 #include <utility>
 
 namespace chenglan::gui {
 
 namespace {
 
-#if defined(__SANITIZE_THREAD__)
-// ThreadSanitizer cannot see a job handed to the UI thread through Qt's event queue (Qt is not
-// built with it). In such a build the posting thread holds this lock while Qt takes the job,
-// and the job takes it once before it runs: the hand-over then shows as it is.
-std::mutex& HandOverLock()
+// The application object, unless the process has one already.
+std::unique_ptr<QApplication> ApplicationUnlessOneExists(int& argc, char** argv)
 {
-    static std::mutex lock;
-    return lock;
-}
-#endif
-
-// How long jobs from other threads gather before the UI thread runs the next batch of them.
-constexpr int kBatchIntervalMs = 5;
-
-// Queues the job for the UI thread.
-template <class Job> void PostToUiThread(QObject* receiver, Job job)
-{
-#if defined(__SANITIZE_THREAD__)
-    std::lock_guard handOver(HandOverLock());
-    QMetaObject::invokeMethod(
-        receiver,
-        [job = std::move(job)]() mutable {
-            {
-                std::lock_guard taken(HandOverLock());
-            }
-            job();
-        },
-        Qt::QueuedConnection);
-#else
-    QMetaObject::invokeMethod(receiver, std::move(job), Qt::QueuedConnection);
-#endif
+    if (QApplication::instance() != nullptr) {
+        return nullptr;
+    }
+    return std::make_unique<QApplication>(argc, argv);
 }
 
 QString FromUtf8(std::string_view text)
@@ -70,16 +44,10 @@ QStringList ToQStringList(const TextArray& cells)
 } // namespace
 
 Runtime::Runtime(int& argc, char** argv)
+    : m_ownApplication(ApplicationUnlessOneExists(argc, argv)), m_uiQueue(*this)
 {
-    if (QApplication::instance() == nullptr) {
-        m_ownApplication = std::make_unique<QApplication>(argc, argv);
-    }
     // The loop ends when no loaded window is left, not when the last one is merely hidden.
     QApplication::setQuitOnLastWindowClosed(false);
-    m_batchTimer = new QTimer(this);
-    m_batchTimer->setSingleShot(true);
-    m_batchTimer->setInterval(kBatchIntervalMs);
-    connect(m_batchTimer, &QTimer::timeout, this, &Runtime::RunQueuedJobs);
 }
 
 Runtime::~Runtime()
@@ -200,16 +168,12 @@ QWidget* Runtime::FindControl(const Unit& unit) const
 
 bool Runtime::IsUiThread() const
 {
-    return QThread::currentThread() == thread();
+    return m_uiQueue.IsUiThread();
 }
 
 void Runtime::BeginShutdown()
 {
-    {
-        std::lock_guard lock(m_waitMutex);
-        m_shuttingDown = true;
-    }
-    m_waitDone.notify_all();
+    m_uiQueue.BeginShutdown();
 }
 
 Runtime::Names Runtime::NamesOf(const Unit& unit)
@@ -232,87 +196,7 @@ QWidget* Runtime::Resolve(const Names& names) const
 
 void Runtime::RunOnUiThread(std::function<void()> job)
 {
-    PostJob(std::move(job));
-}
-
-void Runtime::PostJob(std::function<void()> job)
-{
-    if (IsUiThread()) {
-        job();
-        return;
-    }
-    if (IsShuttingDown() || CurrentStopToken().stop_requested()) {
-        return;
-    }
-    Enqueue(std::move(job));
-}
-
-void Runtime::Enqueue(std::function<void()> job, bool urgent)
-{
-    bool wake = urgent;
-    {
-        std::lock_guard lock(m_queueMutex);
-        m_queue.push_back(std::move(job));
-        wake = !std::exchange(m_queueRunDue, true) || wake;
-    }
-    if (wake) {
-        // Tied to this object: jobs still queued when the runtime goes are dropped.
-        PostToUiThread(this, [this] { RunQueuedJobs(); });
-    }
-}
-
-void Runtime::RunQueuedJobs()
-{
-    std::size_t count = 0;
-    {
-        std::lock_guard lock(m_queueMutex);
-        count = m_queue.size();
-        if (count == 0) {
-            m_queueRunDue = false;
-            return;
-        }
-    }
-    // The next run is timed before these jobs run, so that one that opens a modal loop does
-    // not hold back the ones behind it.
-    if (!m_batchTimer->isActive()) {
-        m_batchTimer->start();
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        std::function<void()> job;
-        {
-            std::lock_guard lock(m_queueMutex);
-            if (m_queue.empty()) {
-                break;
-            }
-            job = std::move(m_queue.front());
-            m_queue.pop_front();
-        }
-        job();
-    }
-}
-
-bool Runtime::Await(std::function<void(Completion)> start)
-{
-    std::stop_token stop = CurrentStopToken();
-    if (IsShuttingDown() || stop.stop_requested()) {
-        return false;
-    }
-    auto done = std::make_shared<bool>(false);
-    // Through the queue, so that the read sees every write this thread made before it.
-    Enqueue(
-        [this, done, start = std::move(start)] {
-            start([this, done] {
-                {
-                    std::lock_guard lock(m_waitMutex);
-                    *done = true;
-                }
-                m_waitDone.notify_all();
-            });
-        },
-        true);
-    std::unique_lock lock(m_waitMutex);
-    m_waitDone.wait(lock, stop, [&] { return *done || m_shuttingDown.load(); });
-    return *done;
+    m_uiQueue.Post(std::move(job));
 }
 
 bool Runtime::GetVisible(const Unit& unit)
@@ -509,7 +393,7 @@ int Runtime::ShowMessageBox(const GbkText& content, int flags, std::optional<Gbk
                        });
     };
     if (!IsUiThread()) {
-        return Await(open) ? *result : 0;
+        return m_uiQueue.Await(open) ? *result : 0;
     }
     // On the UI thread the caller waits in a local loop, as a modal box makes it.
     QEventLoop loop;

@@ -1,19 +1,15 @@
 #pragma once
 
+#include "platform/gui/ui_thread_queue.h"
 #include "platform/gui/unit.h"
 #include "text/gbk_text.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
-#include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -39,7 +35,7 @@ struct ListRow
 // been asked to stop: a retired worker writes nothing more); reads wait for the UI thread, but
 // give the empty value at once when the runtime shuts down or the calling worker's stop token
 // (StopTokenScope) is stopped, so no worker can hang the program's end. On the UI thread every
-// operation runs at once.
+// operation runs at once. The carrying is the runtime's UiThreadQueue.
 class Runtime : public QObject
 {
     Q_OBJECT
@@ -78,7 +74,7 @@ public:
     bool IsUiThread() const;
     // From now on reads from workers return empty values at once and their writes are dropped.
     void BeginShutdown();
-    bool IsShuttingDown() const { return m_shuttingDown.load(); }
+    bool IsShuttingDown() const { return m_uiQueue.IsShuttingDown(); }
 
     // Runs the job on the UI thread: at once there, else queued behind earlier writes without
     // waiting (dropped like any write once the runtime shuts down or the caller is stopped).
@@ -131,25 +127,15 @@ private:
         QString window;
         QString control;
     };
-    using Completion = std::function<void()>;
+    using Completion = UiThreadQueue::Completion;
 
     static Names NamesOf(const Unit& unit);
     QWidget* Resolve(const Names& names) const;
-    void PostJob(std::function<void()> job);
-    // Jobs from other threads wait in one queue and run on the UI thread in the order they
-    // came. The first one wakes the UI thread; the ones that follow while it is busy with
-    // them ride along with the next batch, so a worker that writes once per request does not
-    // wake the UI thread once per request. `urgent` wakes it at once (a waiting read).
-    void Enqueue(std::function<void()> job, bool urgent = false);
-    void RunQueuedJobs();
-    // Starts the job on the UI thread and waits until it calls its completion; false when the
-    // wait was given up (shutdown or stop request).
-    bool Await(std::function<void(Completion)> start);
     void WindowGone(QObject* gone);
 
     template <class F> void Post(const Unit& unit, F&& fn)
     {
-        PostJob([this, names = NamesOf(unit), fn = std::forward<F>(fn)]() mutable {
+        m_uiQueue.Post([this, names = NamesOf(unit), fn = std::forward<F>(fn)]() mutable {
             if (QWidget* widget = Resolve(names)) {
                 fn(widget);
             }
@@ -158,22 +144,12 @@ private:
 
     template <class R, class F> R Read(const Unit& unit, F&& fn, R empty)
     {
-        Names names = NamesOf(unit);
-        if (IsUiThread()) {
-            QWidget* widget = Resolve(names);
-            return widget != nullptr ? fn(widget) : empty;
-        }
-        auto result = std::make_shared<std::optional<R>>();
-        bool done = Await([this, names, result, fn = std::forward<F>(fn)](Completion complete) {
-            if (QWidget* widget = Resolve(names)) {
-                *result = fn(widget);
-            }
-            complete();
-        });
-        if (!done || !result->has_value()) {
-            return empty;
-        }
-        return std::move(**result);
+        std::optional<R> result =
+            m_uiQueue.Call([this, names = NamesOf(unit), fn = std::forward<F>(fn), empty]() -> R {
+                QWidget* widget = Resolve(names);
+                return widget != nullptr ? fn(widget) : empty;
+            });
+        return result.has_value() ? std::move(*result) : std::move(empty);
     }
 
     std::unique_ptr<QApplication> m_ownApplication;
@@ -186,13 +162,7 @@ private:
     std::map<QString, WindowTemplate> m_templates;
     std::map<QString, QPointer<QWidget>> m_windows;
     std::vector<std::function<void()>> m_exitCallbacks;
-    std::atomic<bool> m_shuttingDown{false};
-    std::mutex m_waitMutex;
-    std::condition_variable_any m_waitDone;
-    std::mutex m_queueMutex;
-    std::deque<std::function<void()>> m_queue;
-    bool m_queueRunDue = false; // a run of the queue is posted or timed
-    QTimer* m_batchTimer = nullptr;
+    UiThreadQueue m_uiQueue; // made after the application object, on its thread
 };
 
 } // namespace chenglan::gui
