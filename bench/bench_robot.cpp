@@ -1,8 +1,8 @@
 #include "bench_robot.h"
 
 #include "robot/controls.h"
+#include "robot/core/settings.h"
 #include "robot/protocol/service_texts.h"
-#include "robot/settings.h"
 #include "text/encoding.h"
 
 #include <QAbstractButton>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/gui/runtime.h"
-#include "robot/session_state.h"
-#include "robot/settings.h"
+#include "robot/core/session_state.h"
+#include "robot/core/settings.h"
 #include "robot/workers.h"
 #include "text/message_ids.h"
 

@@ -1,7 +1,7 @@
 #include "e2e_fixture.h"
 
 #include "platform/inet/cookie_store.h"
-#include "robot/settings.h"
+#include "robot/core/settings.h"
 #include "text/encoding.h"
 
 #include <QApplication>

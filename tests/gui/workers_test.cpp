@@ -1,5 +1,5 @@
-#include "robot/session_state.h"
-#include "robot/settings.h"
+#include "robot/core/session_state.h"
+#include "robot/core/settings.h"
 #include "robot/workers.h"
 
 #include <atomic>

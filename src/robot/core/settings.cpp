@@ -1,4 +1,4 @@
-#include "robot/settings.h"
+#include "robot/core/settings.h"
 
 #include <cstdlib>
 
