@@ -4,20 +4,14 @@
 #include "robot/controls.h"
 #include "robot/flows.h"
 #include "robot/robot.h"
-
-#if __has_include("robot/skin.h")
-#include "robot/skin.h"
-#define CHENGLAN_HAS_SKIN 1
-#endif
+#include "robot/skins/skin.h"
 
 namespace chenglan {
 
 void OnMainWindowCreated(Robot&)
 {
-#ifdef CHENGLAN_HAS_SKIN
     ApplyEmbeddedSkin(9);
     EnableSkinAero();
-#endif
 }
 
 void OnMainWindowDestroying(Robot&) {}
