@@ -2,6 +2,7 @@
 
 #include "robot/controls.h"
 #include "robot/core/settings.h"
+#include "robot/network_flows.h"
 #include "robot/protocol/service_texts.h"
 #include "text/encoding.h"
 
@@ -22,7 +23,7 @@ BenchRobot::BenchRobot()
     static int argc = 1;
     static char name[] = "chenglan-bench";
     static char* argv[] = {name, nullptr};
-    m_robot = std::make_unique<Robot>(argc, argv, ReadSettingsFromEnvironment());
+    m_robot = std::make_unique<Robot>(argc, argv, ReadSettingsFromEnvironment(), NetworkFlows());
     Gui().LoadStartWindow(controls::kMainWindow);
 }
 

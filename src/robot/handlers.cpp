@@ -2,7 +2,6 @@
 
 #include "platform/gui/gbk_qstring.h"
 #include "robot/controls.h"
-#include "robot/flows.h"
 #include "robot/robot.h"
 #include "robot/skins/skin.h"
 
@@ -47,7 +46,7 @@ void OnLoginButtonClicked(Robot& robot)
     // The caption is the only record of whether a session runs.
     GbkText caption = robot.Gui().GetCaption(controls::kLoginButton);
     if (caption == gui::ToGbkText(QStringLiteral("注销"))) {
-        LogoutBranch(robot);
+        robot.Flows().logoutBranch(robot);
     } else {
         LoginBranch(robot);
     }
