@@ -1,8 +1,9 @@
 #include "bench_robot.h"
 
 #include "robot/controls.h"
+#include "robot/core/settings.h"
+#include "robot/network_flows.h"
 #include "robot/protocol/service_texts.h"
-#include "robot/settings.h"
 #include "text/encoding.h"
 
 #include <QAbstractButton>
@@ -22,7 +23,7 @@ BenchRobot::BenchRobot()
     static int argc = 1;
     static char name[] = "chenglan-bench";
     static char* argv[] = {name, nullptr};
-    m_robot = std::make_unique<Robot>(argc, argv, ReadSettingsFromEnvironment());
+    m_robot = std::make_unique<Robot>(argc, argv, ReadSettingsFromEnvironment(), NetworkFlows());
     Gui().LoadStartWindow(controls::kMainWindow);
 }
 

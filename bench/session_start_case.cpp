@@ -6,8 +6,8 @@
 #include "platform/inet/trust_store.h"
 #include "process_memory.h"
 #include "robot/controls.h"
+#include "robot/core/session_state.h"
 #include "robot/protocol/service_urls.h"
-#include "robot/session_state.h"
 #include "sim_process.h"
 #include "text/time_helpers.h"
 

@@ -2,22 +2,15 @@
 
 #include "platform/gui/gbk_qstring.h"
 #include "robot/controls.h"
-#include "robot/flows.h"
 #include "robot/robot.h"
-
-#if __has_include("robot/skin.h")
-#include "robot/skin.h"
-#define CHENGLAN_HAS_SKIN 1
-#endif
+#include "robot/skins/skin.h"
 
 namespace chenglan {
 
 void OnMainWindowCreated(Robot&)
 {
-#ifdef CHENGLAN_HAS_SKIN
     ApplyEmbeddedSkin(9);
     EnableSkinAero();
-#endif
 }
 
 void OnMainWindowDestroying(Robot&) {}
@@ -53,7 +46,7 @@ void OnLoginButtonClicked(Robot& robot)
     // The caption is the only record of whether a session runs.
     GbkText caption = robot.Gui().GetCaption(controls::kLoginButton);
     if (caption == gui::ToGbkText(QStringLiteral("注销"))) {
-        LogoutBranch(robot);
+        robot.Flows().logoutBranch(robot);
     } else {
         LoginBranch(robot);
     }

@@ -3,7 +3,7 @@
 #include "documents/xml_document.h"
 #include "platform/inet/http_get_bytes.h"
 #include "robot/controls.h"
-#include "robot/flows.h"
+#include "robot/network_flows.h"
 #include "robot/protocol/service_texts.h"
 #include "robot/protocol/service_urls.h"
 #include "robot/request_until_answered.h"

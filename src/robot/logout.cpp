@@ -1,6 +1,6 @@
 #include "platform/inet/cookie_store.h"
 #include "robot/controls.h"
-#include "robot/flows.h"
+#include "robot/network_flows.h"
 #include "robot/protocol/service_urls.h"
 #include "robot/robot.h"
 #include "robot/sync.h"

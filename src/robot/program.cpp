@@ -3,11 +3,13 @@
 #include "robot/controls.h"
 #include "robot/robot.h"
 
+#include <utility>
+
 namespace chenglan {
 
-int ProgramStart(int argc, char** argv)
+int ProgramStart(int argc, char** argv, FlowSet flows)
 {
-    Robot robot(argc, argv, ReadSettingsFromEnvironment());
+    Robot robot(argc, argv, ReadSettingsFromEnvironment(), std::move(flows));
     return RunProgram(robot);
 }
 

@@ -1,14 +1,15 @@
 #include "robot/robot.h"
 
-#include "robot/flows.h"
 #include "robot/windows.h"
 
 #include <utility>
 
 namespace chenglan {
 
-Robot::Robot(int& argc, char** argv, Settings settings, MessageIdSource::Clock messageClock)
-    : m_settings(std::move(settings)), m_gui(argc, argv), m_messageIds(std::move(messageClock))
+Robot::Robot(int& argc, char** argv, Settings settings, FlowSet flows,
+             MessageIdSource::Clock messageClock)
+    : m_settings(std::move(settings)), m_flows(std::move(flows)), m_gui(argc, argv),
+      m_messageIds(std::move(messageClock))
 {
     RegisterWindows(*this);
 }
@@ -21,7 +22,8 @@ Robot::~Robot()
 
 bool Robot::StartLoginWorker()
 {
-    return m_workers.StartLoginWorker([this](std::stop_token stop) { StartQrLogin(*this, stop); });
+    return m_workers.StartLoginWorker(
+        [this](std::stop_token stop) { m_flows.startQrLogin(*this, stop); });
 }
 
 } // namespace chenglan

@@ -2,8 +2,8 @@
 
 #include "documents/json_document.h"
 #include "robot/controls.h"
-#include "robot/flows.h"
 #include "robot/message_log.h"
+#include "robot/network_flows.h"
 #include "robot/protocol/request_bodies.h"
 #include "robot/protocol/service_texts.h"
 #include "robot/protocol/service_urls.h"

@@ -2,7 +2,6 @@
 
 #include "platform/gui/window_behaviour.h"
 #include "robot/controls.h"
-#include "robot/flows.h"
 #include "robot/handlers.h"
 #include "robot/robot.h"
 #include "ui_login_window.h"
@@ -43,7 +42,7 @@ QWidget* CreateMainWindow(Robot& robot, QWidget* owner)
     QObject::connect(form.登陆按钮, &QPushButton::clicked, window,
                      [&robot] { OnLoginButtonClicked(robot); });
     QObject::connect(form.发送按钮, &QPushButton::clicked, window,
-                     [&robot] { OnSendButtonClicked(robot); });
+                     [&robot] { robot.Flows().sendButtonClicked(robot); });
     QObject::connect(form.按钮1, &QPushButton::clicked, window,
                      [&robot] { OnButton1Clicked(robot); });
     QObject::connect(form.全选, &QAction::triggered, window, [&robot] { OnSelectAllMenu(robot); });

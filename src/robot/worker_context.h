@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/inet/request_outcome.h"
-#include "robot/settings.h"
+#include "robot/core/settings.h"
 
 #include <chrono>
 #include <stop_token>

@@ -1,6 +1,6 @@
 #include "text/encoding.h"
 
-#include "platform/codepage/code_page.h"
+#include "codepage/code_page.h"
 
 #include <cstdint>
 #include <cstring>

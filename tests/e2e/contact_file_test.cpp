@@ -1,6 +1,6 @@
 #include "e2e_fixture.h"
 #include "platform/files/files.h"
-#include "robot/session_state.h"
+#include "robot/core/session_state.h"
 
 #include <cstdio>
 #include <fstream>

@@ -1,7 +1,8 @@
 #include "e2e_fixture.h"
 
 #include "platform/inet/cookie_store.h"
-#include "robot/settings.h"
+#include "robot/core/settings.h"
+#include "robot/network_flows.h"
 #include "text/encoding.h"
 
 #include <QApplication>
@@ -36,7 +37,8 @@ void EndToEndTest::Start(sim::Scenario scenario,
     static char* argv[] = {name, nullptr};
     Settings settings = ReadSettings(m_settings->Lookup());
     settings.timings = m_timings;
-    m_robot = std::make_unique<Robot>(argc, argv, std::move(settings), messageClock);
+    m_robot =
+        std::make_unique<Robot>(argc, argv, std::move(settings), NetworkFlows(), messageClock);
     ASSERT_TRUE(Gui().LoadStartWindow(controls::kMainWindow));
 }
 

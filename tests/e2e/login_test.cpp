@@ -1,5 +1,5 @@
 #include "e2e_fixture.h"
-#include "robot/session_state.h"
+#include "robot/core/session_state.h"
 #include "tests/support/closing_listener.h"
 
 using namespace chenglan;

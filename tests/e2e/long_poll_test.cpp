@@ -1,7 +1,7 @@
 // The long poll against the simulated service: what each synccheck answer leads to, the
 // lost-session steps, and the sync state and the session kept through network trouble.
 #include "e2e_fixture.h"
-#include "robot/session_state.h"
+#include "robot/core/session_state.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "e2e_fixture.h"
+#include "robot/core/session_state.h"
 #include "robot/session_start.h"
-#include "robot/session_state.h"
 #include "text/encoding.h"
 
 using namespace chenglan;

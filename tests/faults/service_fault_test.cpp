@@ -2,7 +2,7 @@
 // program does not crash, does not spin (the number of requests stays small), recovers when
 // the service does, and closes at once.
 #include "e2e_fixture.h"
-#include "robot/session_state.h"
+#include "robot/core/session_state.h"
 
 #include <string>
 #include <thread>

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -15,6 +16,22 @@ namespace chenglan::testing {
 inline GbkText Gbk(const char* utf8)
 {
     return gui::ToGbkText(QString::fromUtf8(utf8));
+}
+
+// How often the windows ran each flow they were given.
+struct FlowCalls
+{
+    std::atomic<int> startQrLogin{0};
+    std::atomic<int> logoutBranch{0};
+    std::atomic<int> sendButtonClicked{0};
+};
+
+// Flows that only count their calls: the windows are tested alone and make no request.
+inline FlowSet CountingFlows(const std::shared_ptr<FlowCalls>& calls)
+{
+    return FlowSet{.startQrLogin = [calls](Robot&, std::stop_token) { ++calls->startQrLogin; },
+                   .logoutBranch = [calls](Robot&) { ++calls->logoutBranch; },
+                   .sendButtonClicked = [calls](Robot&) { ++calls->sendButtonClicked; }};
 }
 
 // A robot with its main window loaded, as ProgramStart leaves it before the message loop.
@@ -26,7 +43,8 @@ protected:
         static int argc = 1;
         static char name[] = "gui_tests";
         static char* argv[] = {name, nullptr};
-        m_robot = std::make_unique<Robot>(argc, argv, Settings{});
+        m_flowCalls = std::make_shared<FlowCalls>();
+        m_robot = std::make_unique<Robot>(argc, argv, Settings{}, CountingFlows(m_flowCalls));
         ASSERT_TRUE(Gui().LoadStartWindow(controls::kMainWindow));
     }
 
@@ -37,6 +55,7 @@ protected:
     }
 
     Robot& robot() { return *m_robot; }
+    const FlowCalls& Calls() const { return *m_flowCalls; }
     gui::Runtime& Gui() { return m_robot->Gui(); }
     QWidget* MainWindow() { return Gui().FindWindow(controls::kMainWindow); }
     QWidget* LoginWindow() { return Gui().FindWindow(controls::kLoginWindow); }
@@ -47,6 +66,7 @@ protected:
     }
 
 private:
+    std::shared_ptr<FlowCalls> m_flowCalls;
     std::unique_ptr<Robot> m_robot;
 };
 

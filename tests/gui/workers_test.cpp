@@ -1,5 +1,5 @@
-#include "robot/session_state.h"
-#include "robot/settings.h"
+#include "robot/core/session_state.h"
+#include "robot/core/settings.h"
 #include "robot/workers.h"
 
 #include <atomic>
@@ -204,20 +204,16 @@ TEST(Settings, VariablesReplaceTheDefaultsWhenSetAndNotEmpty)
     changed.loginHost = "login.test";
     changed.appId = "wx1";
     changed.pushPrefix = "push.";
-    changed.caFile = "/tmp/ca.pem";
-    changed.connectTo = {"wx.test:443:127.0.0.1:8443", "login.test:443:127.0.0.1:9443"};
     const Case cases[] = {
         {"none set", {}, Settings{}},
         {"empty values keep the defaults",
-         {{"CHENGLAN_LOGIN_HOST", ""}, {"CHENGLAN_QR_HOST", ""}, {"CHENGLAN_CONNECT_TO", ""}},
+         {{"CHENGLAN_LOGIN_HOST", ""}, {"CHENGLAN_QR_HOST", ""}, {"CHENGLAN_APPID", ""}},
          Settings{}},
         {"each set",
          {{"CHENGLAN_LOGIN_HOST", "login.test"},
           {"CHENGLAN_QR_HOST", ""},
           {"CHENGLAN_APPID", "wx1"},
-          {"CHENGLAN_PUSH_PREFIX", "push."},
-          {"CHENGLAN_CA_FILE", "/tmp/ca.pem"},
-          {"CHENGLAN_CONNECT_TO", "wx.test:443:127.0.0.1:8443,,login.test:443:127.0.0.1:9443,"}},
+          {"CHENGLAN_PUSH_PREFIX", "push."}},
          changed},
     };
     for (const Case& c : cases) {
@@ -230,8 +226,6 @@ TEST(Settings, VariablesReplaceTheDefaultsWhenSetAndNotEmpty)
         EXPECT_EQ(read.qrHost, c.expected.qrHost);
         EXPECT_EQ(read.appId, c.expected.appId);
         EXPECT_EQ(read.pushPrefix, c.expected.pushPrefix);
-        EXPECT_EQ(read.caFile, c.expected.caFile);
-        EXPECT_EQ(read.connectTo, c.expected.connectTo);
     }
     EXPECT_EQ(Settings{}.loginHost, "login.wx.qq.com");
     EXPECT_EQ(Settings{}.qrHost, "login.weixin.qq.com");

@@ -1,5 +1,5 @@
 #include "platform/files/files.h"
-#include "robot/skin.h"
+#include "robot/skins/skin.h"
 #include "temp_directory.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "documents/json_document.h"
-#include "robot/session_state.h"
+#include "robot/core/session_state.h"
 #include "text/gbk_text.h"
 
 #include <string>

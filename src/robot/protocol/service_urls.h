@@ -1,7 +1,7 @@
 #pragma once
 
-#include "robot/session_state.h"
-#include "robot/settings.h"
+#include "robot/core/session_state.h"
+#include "robot/core/settings.h"
 #include "text/gbk_text.h"
 
 // The service's addresses as the robot builds them. Values go in as they stand, without URL

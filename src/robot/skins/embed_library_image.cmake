@@ -9,7 +9,7 @@ endif()
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
 string(REGEX REPLACE "((0x..,){24})" "\\1\n    " bytes "${bytes}")
 file(WRITE "${OUTPUT}.part" "// Generated from the skin module at build time; do not edit.
-#include \"robot/skin.h\"
+#include \"robot/skins/skin.h\"
 
 namespace chenglan {
 namespace {

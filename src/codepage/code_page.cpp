@@ -1,6 +1,6 @@
-#include "platform/codepage/code_page.h"
+#include "codepage/code_page.h"
 
-#include "platform/codepage/iconv_converter.h"
+#include "codepage/iconv_converter.h"
 
 #include <algorithm>
 #include <memory>

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace chenglan {
 
@@ -19,15 +18,14 @@ struct RobotTimings
     std::chrono::milliseconds sessionSilenceLimit{std::chrono::minutes(5)};
 };
 
-// What a deployment may change, read once from the environment at start.
+// What a deployment may change, read once from the environment at start. The network layers
+// read their own (CHENGLAN_CA_FILE, CHENGLAN_CONNECT_TO: platform/inet/network_settings.h).
 struct Settings
 {
     std::string loginHost = "login.wx.qq.com";  // CHENGLAN_LOGIN_HOST
     std::string qrHost = "login.weixin.qq.com"; // CHENGLAN_QR_HOST
     std::string appId = "wx782c26e4c19acffb";   // CHENGLAN_APPID
     std::string pushPrefix = "webpush.";        // CHENGLAN_PUSH_PREFIX
-    std::string caFile;                         // CHENGLAN_CA_FILE, empty: none
-    std::vector<std::string> connectTo;         // CHENGLAN_CONNECT_TO, comma-separated
     RobotTimings timings;
 };
 

@@ -1,4 +1,4 @@
-#include "robot/skin.h"
+#include "robot/skins/skin.h"
 
 #include "platform/files/files.h"
 

@@ -1,4 +1,4 @@
-#include "robot/session_state.h"
+#include "robot/core/session_state.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "platform/codepage/iconv_converter.h"
+#include "codepage/iconv_converter.h"
 
 #include <algorithm>
 #include <cerrno>
