@@ -1,7 +1,7 @@
 // The session's jar takes the cookies of an answer only when the answer came whole.
 #include "e2e_fixture.h"
+#include "robot/core/session_state.h"
 #include "robot/session_requests.h"
-#include "robot/session_state.h"
 #include "robot/worker_context.h"
 #include "tests/support/raw_http_server.h"
 #include "web/http_request.h"

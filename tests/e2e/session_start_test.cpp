@@ -1,7 +1,7 @@
 // The session start when an answer does not come whole: the login page, webwxinit and
 // webwxgetcontact are asked again until one does, and the session starts as it would have.
 #include "e2e_fixture.h"
-#include "robot/session_state.h"
+#include "robot/core/session_state.h"
 
 #include <string>
 
