@@ -40,8 +40,16 @@ public:
     };
     using Responder = std::function<Reply(const std::string& request)>;
 
+    // Whether a TLS client may resume an earlier session, which skips checking the certificate.
+    enum class Resumption
+    {
+        Allowed,
+        Refused,
+    };
+
     explicit RawHttpServer(Responder responder);
-    RawHttpServer(Responder responder, const TestCertificateFiles& certificates);
+    RawHttpServer(Responder responder, const TestCertificateFiles& certificates,
+                  Resumption resumption = Resumption::Allowed);
     ~RawHttpServer();
     RawHttpServer(const RawHttpServer&) = delete;
     RawHttpServer& operator=(const RawHttpServer&) = delete;
