@@ -92,7 +92,8 @@ RawHttpServer::RawHttpServer(Responder responder, const std::string& address)
     Listen();
 }
 
-RawHttpServer::RawHttpServer(Responder responder, const TestCertificateFiles& certificates)
+RawHttpServer::RawHttpServer(Responder responder, const TestCertificateFiles& certificates,
+                             Resumption resumption)
     : m_responder(std::move(responder))
 {
     SSL_CTX* context = SSL_CTX_new(TLS_server_method());
@@ -102,6 +103,12 @@ RawHttpServer::RawHttpServer(Responder responder, const TestCertificateFiles& ce
         SSL_CTX_use_PrivateKey_file(context, certificates.KeyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
         SSL_CTX_free(context);
         throw std::runtime_error("raw test server: certificate or key not usable");
+    }
+    if (resumption == Resumption::Refused) {
+        // No session kept and no ticket sent: every handshake is a full one.
+        SSL_CTX_set_session_cache_mode(context, SSL_SESS_CACHE_OFF);
+        SSL_CTX_set_num_tickets(context, 0);
+        SSL_CTX_set_options(context, SSL_OP_NO_TICKET);
     }
     m_tlsContext = context;
     Listen();

@@ -40,8 +40,16 @@ public:
     };
     using Responder = std::function<Reply(const std::string& request)>;
 
+    // Whether a TLS client may resume an earlier session, which skips checking the certificate.
+    enum class Resumption
+    {
+        Allowed,
+        Refused,
+    };
+
     explicit RawHttpServer(Responder responder);
-    RawHttpServer(Responder responder, const TestCertificateFiles& certificates);
+    RawHttpServer(Responder responder, const TestCertificateFiles& certificates,
+                  Resumption resumption = Resumption::Allowed);
     // A plain server on another loopback address: 127.0.0.2 serves as a second host.
     RawHttpServer(Responder responder, const std::string& address);
     ~RawHttpServer();

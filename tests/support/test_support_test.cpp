@@ -1,4 +1,5 @@
 // The local servers and throwaway certificates that the network tests stand on.
+#include "tests/support/file_read_watch.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/raw_http_server.h"
 #include "tests/support/scoped_environment.h"
@@ -6,7 +7,9 @@
 #include "tests/support/temp_directory.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace chenglan {
 namespace {
@@ -146,6 +149,56 @@ TEST(ScopedNetworkSettings, GivesTheLayersItsVariablesAndPutsTheirSettingsBack)
     EXPECT_EQ(after->CaFile, before->CaFile);
     EXPECT_EQ(after->ConnectTo, before->ConnectTo);
     EXPECT_EQ(after->ReceiveTimeoutMs, before->ReceiveTimeoutMs);
+}
+
+// What the trust store's read-once test stands on: a read by this process is seen, whether of a
+// watched file or of a folder's entry that leads elsewhere, and a read by another program is not.
+TEST(FileReadWatch, SeesThisProcessReadAWatchedFileAndNotAnotherProgram)
+{
+    TempDirectory directory;
+    const std::filesystem::path bundle = directory.Path() / "bundle.pem";
+    const std::filesystem::path elsewhere = directory.Path() / "elsewhere";
+    const std::filesystem::path folder = directory.Path() / "folder";
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::create_directories(folder);
+    std::ofstream(bundle) << std::string(100000, 'b');
+    std::ofstream(elsewhere / "authority.pem") << std::string(1000, 'a');
+    std::filesystem::create_symlink(elsewhere / "authority.pem", folder / "1a2b3c4d.0");
+
+    struct Row
+    {
+        const char* name;
+        std::filesystem::path read; // as the reader names it
+        bool byThisProcess;
+    };
+    const Row rows[] = {
+        {"file_read_here", bundle, true},
+        {"folder_entry_read_here", folder / "1a2b3c4d.0", true},
+        {"file_read_by_another_program", bundle, false},
+        {"folder_entry_read_by_another_program", folder / "1a2b3c4d.0", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FileReadWatch watch({bundle}, {folder});
+        // Read here, the file is held open until the watch has stopped, so that it is seen
+        // whenever the watch looks.
+        std::ifstream heldOpen;
+        if (row.byThisProcess) {
+            heldOpen.open(row.read);
+            const std::string bytes{std::istreambuf_iterator<char>(heldOpen), {}};
+            ASSERT_FALSE(bytes.empty());
+        } else {
+            const std::string command = "cat '" + row.read.string() + "' > /dev/null";
+            ASSERT_EQ(std::system(command.c_str()), 0);
+        }
+        const std::vector<std::string> seen = watch.Stop();
+        if (row.byThisProcess) {
+            ASSERT_FALSE(seen.empty());
+            EXPECT_EQ(seen.front(), std::filesystem::canonical(row.read).string());
+        } else {
+            EXPECT_EQ(seen.size(), 0u);
+        }
+    }
 }
 
 } // namespace

@@ -142,7 +142,8 @@ RawHttpServer::Reply WebServerTest::Respond(const std::string& request)
 void WebServerTest::SetUp()
 {
     m_certificates = MakeTestCertificates(m_directory.Path(), {"wx.test", "sub.wx.test"});
-    m_https = std::make_unique<RawHttpServer>(&WebServerTest::Respond, m_certificates);
+    m_https =
+        std::make_unique<RawHttpServer>(&WebServerTest::Respond, m_certificates, HttpsResumption());
     m_plain = std::make_unique<RawHttpServer>(&WebServerTest::Respond);
     UseLocalServers(m_network, m_certificates.CaFile.string(),
                     {ConnectToLocal("wx.test", 443, m_https->Port()),

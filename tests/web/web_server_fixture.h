@@ -55,6 +55,12 @@ class WebServerTest : public ::testing::Test
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Whether the HTTPS server lets a client resume a TLS session instead of checking the
+    // certificate again.
+    virtual RawHttpServer::Resumption HttpsResumption() const
+    {
+        return RawHttpServer::Resumption::Allowed;
+    }
 
     // The requests the HTTPS server received.
     std::vector<std::string> Received() const { return m_https->Requests(); }

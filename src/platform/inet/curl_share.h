@@ -15,7 +15,8 @@ class TrustStore;
 
 // The process-wide part of our web access, as the platform keeps it: the system cookie store
 // and the caches of connections, TLS sessions and host names, shared by every request of every
-// thread; the network settings; and the trust store that every TLS connection verifies with.
+// thread; the network settings; and the trust store, parsed once, whose certificates every TLS
+// connection verifies with.
 // Built on first use; libcurl is set up with it.
 class CurlShare
 {

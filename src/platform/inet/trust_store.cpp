@@ -5,6 +5,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
 
 namespace chenglan {
 namespace {
@@ -14,13 +15,11 @@ struct EasyDeleter
     void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
 
-struct CertificateStackDeleter
+struct StoreDeleter
 {
-    void operator()(STACK_OF(X509) * certificates) const
-    {
-        sk_X509_pop_free(certificates, X509_free);
-    }
+    void operator()(X509_STORE* store) const { X509_STORE_free(store); }
 };
+using Store = std::unique_ptr<X509_STORE, StoreDeleter>;
 
 // libcurl's built-in bundle and folder: the ones it would read on every connection itself.
 std::pair<std::string, std::string> LibcurlDefaultAuthorities()
@@ -41,7 +40,7 @@ void SetLibcurlVerifyFlags(X509_STORE* store)
     X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
 }
 
-// The folder is looked up by hashed name only for an issuer the loaded certificates lack.
+// The folder is looked up by hashed name only for an issuer the parsed certificates lack.
 void AddFolder(X509_STORE* store, const std::string& folder)
 {
     if (!folder.empty()) {
@@ -51,27 +50,38 @@ void AddFolder(X509_STORE* store, const std::string& folder)
 
 } // namespace
 
-TrustStore::TrustStore() : m_store(X509_STORE_new()) {}
-
-TrustStore::~TrustStore()
+void TrustStore::CertificateFree::operator()(X509* certificate) const
 {
-    X509_STORE_free(m_store);
+    X509_free(certificate);
+}
+
+void TrustStore::RevocationListFree::operator()(X509_CRL* list) const
+{
+    X509_CRL_free(list);
+}
+
+TrustStore::~TrustStore() = default;
+
+TrustStore::Certificate TrustStore::Share(X509* certificate)
+{
+    X509_up_ref(certificate);
+    return Certificate(certificate);
+}
+
+TrustStore::RevocationList TrustStore::Share(X509_CRL* list)
+{
+    X509_CRL_up_ref(list);
+    return RevocationList(list);
 }
 
 std::shared_ptr<const TrustStore> TrustStore::ReadSystem()
 {
     std::shared_ptr<TrustStore> trust(new TrustStore());
-    if (!trust->m_store) {
-        trust->m_complete = false;
-        return trust;
-    }
     auto [bundle, folder] = LibcurlDefaultAuthorities();
     if (!bundle.empty()) {
-        trust->m_complete = X509_STORE_load_file(trust->m_store, bundle.c_str()) == 1;
+        trust->m_complete = trust->ReadFile(bundle);
     }
     trust->m_systemFolder = folder;
-    AddFolder(trust->m_store, folder);
-    SetLibcurlVerifyFlags(trust->m_store);
     return trust;
 }
 
@@ -80,25 +90,42 @@ std::shared_ptr<const TrustStore> TrustStore::WithCaFile(const std::string& caFi
     std::shared_ptr<TrustStore> trust(new TrustStore());
     trust->m_caFile = caFile;
     trust->m_systemFolder = m_systemFolder;
-    if (!trust->m_store) {
-        trust->m_complete = false;
-        return trust;
-    }
     // The system's certificates as already parsed; only the extra file is read.
-    std::unique_ptr<STACK_OF(X509), CertificateStackDeleter> system(
-        X509_STORE_get1_all_certs(m_store));
-    for (int i = 0; system && i < sk_X509_num(system.get()); ++i) {
-        X509_STORE_add_cert(trust->m_store, sk_X509_value(system.get(), i));
+    for (const Certificate& certificate : m_certificates) {
+        trust->m_certificates.push_back(Share(certificate.get()));
     }
-    AddFolder(trust->m_store, m_systemFolder);
-    trust->m_complete = X509_STORE_load_file(trust->m_store, caFile.c_str()) == 1;
-    SetLibcurlVerifyFlags(trust->m_store);
+    for (const RevocationList& list : m_revocationLists) {
+        trust->m_revocationLists.push_back(Share(list.get()));
+    }
+    trust->m_complete = trust->ReadFile(caFile);
     return trust;
+}
+
+bool TrustStore::ReadFile(const std::string& path)
+{
+    // OpenSSL's own loader, the one libcurl reads a CA file with, into a store of our own.
+    Store parsed(X509_STORE_new());
+    if (!parsed || X509_STORE_load_file(parsed.get(), path.c_str()) != 1) {
+        return false;
+    }
+    const STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(parsed.get());
+    for (int i = 0; i < sk_X509_OBJECT_num(objects); ++i) {
+        X509_OBJECT* object = sk_X509_OBJECT_value(objects, i);
+        if (X509* certificate = X509_OBJECT_get0_X509(object)) {
+            // OpenSSL works a certificate's extensions out at its first use and keeps them in
+            // it: done here, before any connection shares it, no connection writes to it.
+            X509_check_purpose(certificate, -1, 0);
+            m_certificates.push_back(Share(certificate));
+        } else if (X509_CRL* list = X509_OBJECT_get0_X509_CRL(object)) {
+            m_revocationLists.push_back(Share(list));
+        }
+    }
+    return true;
 }
 
 void TrustStore::ApplyTo(CURL* handle) const
 {
-    // No file for libcurl to read at each new connection: the callback hands it the store.
+    // No file for libcurl to read at each new connection: the callback fills its store.
     curl_easy_setopt(handle, CURLOPT_CAINFO, nullptr);
     curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
     // libcurl would keep the first store it saw per multi handle and hand it to later
@@ -108,16 +135,40 @@ void TrustStore::ApplyTo(CURL* handle) const
     curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, const_cast<TrustStore*>(this));
 }
 
+bool TrustStore::InstallOn(SSL_CTX* context) const
+{
+    // A store per connection, as libcurl builds one: it sets the flags of the store it verifies
+    // with at each new connection, and a store shared by all would be written while others read.
+    // Adding takes a reference, so no certificate is copied or parsed again.
+    Store store(X509_STORE_new());
+    if (!store) {
+        return false;
+    }
+    for (const Certificate& certificate : m_certificates) {
+        if (X509_STORE_add_cert(store.get(), certificate.get()) != 1) {
+            return false;
+        }
+    }
+    for (const RevocationList& list : m_revocationLists) {
+        if (X509_STORE_add_crl(store.get(), list.get()) != 1) {
+            return false;
+        }
+    }
+    AddFolder(store.get(), m_systemFolder);
+    SetLibcurlVerifyFlags(store.get());
+    // The context owns the store from here on, and with it the references that keep the
+    // certificates alive while its connection stays in the cache.
+    SSL_CTX_set_cert_store(context, store.release());
+    return true;
+}
+
 CURLcode TrustStore::InstallOnContext(CURL*, void* sslContext, void* self)
 {
     const TrustStore& trust = *static_cast<const TrustStore*>(self);
     if (!trust.m_complete) {
         return CURLE_SSL_CACERT_BADFILE;
     }
-    // The context takes a reference of its own, so the store outlives a request whose
-    // connection stays in the cache.
-    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), trust.m_store);
-    return CURLE_OK;
+    return trust.InstallOn(static_cast<SSL_CTX*>(sslContext)) ? CURLE_OK : CURLE_OUT_OF_MEMORY;
 }
 
 int TrustStoreFileReads()
