@@ -2,14 +2,17 @@
 
 namespace chenglan::sim {
 
-nlohmann::ordered_json ContactMemberJson(const ScenarioMember& member)
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// A member of the kind with empty names.
+Json MemberOfKind(bool group)
 {
-    bool group = member.user_name.rfind("@@", 0) == 0;
-    using Json = nlohmann::ordered_json;
     return Json{{"Uin", 0},
-                {"UserName", member.user_name},
-                {"NickName", member.nick_name},
-                {"HeadImgUrl", member.head_img_url},
+                {"UserName", ""},
+                {"NickName", ""},
+                {"HeadImgUrl", ""},
                 {"ContactFlag", group ? 2 : 3},
                 {"MemberCount", 0},
                 {"MemberList", Json::array()},
@@ -29,7 +32,7 @@ nlohmann::ordered_json ContactMemberJson(const ScenarioMember& member)
                 {"AttrStatus", group ? 0 : 33656933},
                 {"Province", group ? "" : "浙江"},
                 {"City", group ? "" : "杭州"},
-                {"Alias", member.alias},
+                {"Alias", ""},
                 {"SnsFlag", group ? 0 : 17},
                 {"UniFriend", 0},
                 {"DisplayName", ""},
@@ -37,6 +40,22 @@ nlohmann::ordered_json ContactMemberJson(const ScenarioMember& member)
                 {"KeyWord", ""},
                 {"EncryChatRoomId", ""},
                 {"IsOwner", 0}};
+}
+
+} // namespace
+
+Json ContactMemberJson(const ScenarioMember& member)
+{
+    // A copy of the kind's member costs far less than building thirty-odd members afresh, which
+    // counts in lists of tens of thousands.
+    static const Json person = MemberOfKind(false);
+    static const Json group = MemberOfKind(true);
+    Json json = member.user_name.rfind("@@", 0) == 0 ? group : person;
+    json["UserName"] = member.user_name;
+    json["NickName"] = member.nick_name;
+    json["HeadImgUrl"] = member.head_img_url;
+    json["Alias"] = member.alias;
+    return json;
 }
 
 } // namespace chenglan::sim

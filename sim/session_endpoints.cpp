@@ -180,10 +180,11 @@ const std::string& ContactListAnswer(SimulatedService::State& state)
         for (const auto& member : state.m_members) {
             list.push_back(ContactMemberJson(member));
         }
+        const std::size_t count = list.size();
         state.m_contact_answer = Json{
             {"BaseResponse", BaseResponse(0)},
-            {"MemberCount", list.size()},
-            {"MemberList", list},
+            {"MemberCount", count},
+            {"MemberList", std::move(list)},
             {"Seq", 0}}.dump();
     });
     return state.m_contact_answer;

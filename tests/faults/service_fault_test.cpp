@@ -255,9 +255,11 @@ TEST_F(ServiceFaultTest, AContactAnswerOfTwentyMegabytesFillsTheListWhole)
     sim::Scenario scenario;
     scenario.contact_count = 35000; // some 600 bytes a member
     scenario.group_count = 0;
-    // Generous bounds: the sanitizer builds on a busy machine take minutes over an answer of this
-    // size, and the robot waits as long before it gives the answer up.
-    constexpr std::chrono::milliseconds kGenerous = 300s;
+    // Generous bounds: the ThreadSanitizer build takes three minutes over an answer of this size
+    // on a machine loaded with twice as many busy processes as it has cores (half a minute when
+    // quiet), and the robot waits as long before it gives the answer up. Both stay within the
+    // 600 s that ./test gives a test.
+    constexpr std::chrono::milliseconds kGenerous = 450s;
     Start(scenario, {{"CHENGLAN_RECEIVE_TIMEOUT_MS", std::to_string(kGenerous.count())}});
     Click(controls::kLoginButton);
     ASSERT_TRUE(WaitFor([this] { return Caption(controls::kLoginButton) == "注销"; }, kGenerous));

@@ -162,6 +162,34 @@ TEST_F(SimSession, TheContactAnswerIsTheSameAtEveryRequestAndRefusedOnceTheSessi
     EXPECT_TRUE(service->Problems().empty()) << ProblemList(*service);
 }
 
+TEST_F(SimSession, TheContactAnswerIsWrittenAsTheServiceWritesIt)
+{
+    // Byte for byte: the entries of a kind share their keys and their order, only the names
+    // differ, escaped as JSON texts.
+    Scenario scenario;
+    scenario.members = {{"@a", "甲 😀", "alias_a", "/h/a"}, {"@@g", "群\"引号\"", "", ""}};
+    Start(scenario);
+    auto contacts = Contacts();
+    ASSERT_TRUE(contacts);
+    EXPECT_EQ(
+        *contacts,
+        R"({"BaseResponse":{"Ret":0,"ErrMsg":""},"MemberCount":2,"MemberList":[)"
+        R"({"Uin":0,"UserName":"@a","NickName":"甲 😀","HeadImgUrl":"/h/a","ContactFlag":3,)"
+        R"("MemberCount":0,"MemberList":[],"RemarkName":"","HideInputBarFlag":0,"Sex":1,)"
+        R"("Signature":"一切都会好起来的 ✨","VerifyFlag":0,"OwnerUin":0,"PYInitial":"",)"
+        R"("PYQuanPin":"","RemarkPYInitial":"","RemarkPYQuanPin":"","StarFriend":0,)"
+        R"("AppAccountFlag":0,"Statues":0,"AttrStatus":33656933,"Province":"浙江",)"
+        R"("City":"杭州","Alias":"alias_a","SnsFlag":17,"UniFriend":0,"DisplayName":"",)"
+        R"("ChatRoomId":0,"KeyWord":"","EncryChatRoomId":"","IsOwner":0},)"
+        R"({"Uin":0,"UserName":"@@g","NickName":"群\"引号\"","HeadImgUrl":"","ContactFlag":2,)"
+        R"("MemberCount":0,"MemberList":[],"RemarkName":"","HideInputBarFlag":0,"Sex":0,)"
+        R"("Signature":"","VerifyFlag":0,"OwnerUin":0,"PYInitial":"","PYQuanPin":"",)"
+        R"("RemarkPYInitial":"","RemarkPYQuanPin":"","StarFriend":0,"AppAccountFlag":0,)"
+        R"("Statues":1,"AttrStatus":0,"Province":"","City":"","Alias":"","SnsFlag":0,)"
+        R"("UniFriend":0,"DisplayName":"","ChatRoomId":0,"KeyWord":"","EncryChatRoomId":"",)"
+        R"("IsOwner":0}],"Seq":0})");
+}
+
 TEST_F(SimSession, WrongBaseRequestsAreFlagged)
 {
     Start();
