@@ -11,7 +11,8 @@ class Robot;
 // the real ones (NetworkFlows), tests of the windows alone give their own.
 struct FlowSet
 {
-    // Body of a login worker: QR code, login poll, session start, contact list, long poll.
+    // Body of a login worker: QR code, login poll, login page, session start, contact list,
+    // long poll.
     std::function<void(Robot& robot, std::stop_token stop)> startQrLogin;
     // The logout branch of the login button (UI thread).
     std::function<void(Robot& robot)> logoutBranch;

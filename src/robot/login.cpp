@@ -3,12 +3,10 @@
 #include "documents/xml_document.h"
 #include "platform/inet/http_get_bytes.h"
 #include "robot/controls.h"
-#include "robot/network_flows.h"
 #include "robot/protocol/service_texts.h"
 #include "robot/protocol/service_urls.h"
 #include "robot/request_until_answered.h"
 #include "robot/robot.h"
-#include "robot/session_start.h"
 #include "robot/worker_context.h"
 #include "text/base64.h"
 #include "text/text_helpers.h"
@@ -17,11 +15,13 @@
 #include "web/http_request.h"
 #include "web/url_parts.h"
 
+#include <optional>
+
 namespace chenglan {
 
-void StartQrLogin(Robot& robot, std::stop_token stop)
+bool ShowQrCode(WorkerContext& worker)
 {
-    WorkerContext worker(robot, stop);
+    Robot& robot = worker.robot();
     ClearBrowserCookies(robot.Session().Get(&SessionFields::WebHost));
 
     // Without an answer the login would go on with an empty uuid, and without its image
@@ -37,7 +37,7 @@ void StartQrLogin(Robot& robot, std::stop_token stop)
             answer = TextFromBytes(HttpRequest(params));
         });
     if (!answered) {
-        return;
+        return false;
     }
     GbkText uuid = TextBetween(answer, "uuid = \"", "\";");
     robot.Session().Set(&SessionFields::LoginUuid, uuid);
@@ -48,13 +48,13 @@ void StartQrLogin(Robot& robot, std::stop_token stop)
             qrImage = HttpGetBytes(urls::QrImage(robot.Config(), uuid), worker.Flag(), &outcome);
         });
     if (!answered) {
-        return;
+        return false;
     }
     robot.Gui().SetPicture(controls::kQrPicture, std::move(qrImage));
-    PollQrLogin(worker);
+    return true;
 }
 
-void PollQrLogin(WorkerContext& worker)
+std::optional<GbkText> PollQrLogin(WorkerContext& worker)
 {
     Robot& robot = worker.robot();
     gui::Runtime& gui = robot.Gui();
@@ -72,13 +72,13 @@ void PollQrLogin(WorkerContext& worker)
                                  worker.Flag(), &outcome));
             });
         if (!answered) {
-            return;
+            return std::nullopt;
         }
         code = TextBetween(answer, "window.code=", ";");
         if (code == "400") {
             // Expired: a successor with a new uuid takes over and this worker ends.
             robot.StartLoginWorker();
-            return;
+            return std::nullopt;
         }
         if (code == "201") {
             GbkText picture = TextBetween(answer, "base64,", "';");
@@ -86,8 +86,12 @@ void PollQrLogin(WorkerContext& worker)
             gui.SetCaption(controls::kLoginStatusLabel, texts::ScanSucceeded());
         }
     }
+    return TextBetween(answer, "redirect_uri=\"", "\"");
+}
 
-    GbkText redirect = TextBetween(answer, "redirect_uri=\"", "\"");
+bool ReadLoginPage(WorkerContext& worker, const GbkText& redirect)
+{
+    Robot& robot = worker.robot();
     GbkText webHost = UrlGetHost(redirect, false);
 
     // The jar becomes exactly the cookies that the login page sets, once it came whole. The
@@ -107,7 +111,7 @@ void PollQrLogin(WorkerContext& worker)
                 page = TextFromBytes(HttpRequest(params));
             });
         if (!answered) {
-            return;
+            return false;
         }
     }
 
@@ -125,9 +129,8 @@ void PollQrLogin(WorkerContext& worker)
         session.Uin = std::move(uin);
         session.PassTicket = std::move(passTicket);
     });
-    gui.SetVisible(controls::kLoginWindowUnit, false);
-
-    WebInit(worker);
+    robot.Gui().SetVisible(controls::kLoginWindowUnit, false);
+    return true;
 }
 
 } // namespace chenglan

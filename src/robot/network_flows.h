@@ -10,7 +10,8 @@ class Robot;
 
 // The flows that talk to the service.
 
-// Body of a login worker: QR code, login poll, session start, contact list, long poll.
+// Body of a login worker, its steps in order (login_worker.cpp): QR code, login poll, login
+// page, session start, contact list, long poll.
 void StartQrLogin(Robot& robot, std::stop_token stop);
 // The logout branch of the login button (UI thread).
 void LogoutBranch(Robot& robot);

@@ -6,22 +6,35 @@
 #include "web/http_request.h"
 #include "web/winhttp_request.h"
 
+#include <utility>
+
 namespace chenglan {
 
 namespace {
 
-// Only an answer that came whole sets the jar: a cut one may carry part of its cookies.
-void MergeReturnedCookies(const WorkerContext& worker, const RequestOutcome& outcome,
-                          const GbkText& returned)
+// The round trip for either request operation: the session's jar as it stands now is sent, and
+// the answer's cookies are merged once into the jar as it stands when the answer is in. Only an
+// answer that came whole sets the jar: a cut one may carry part of its cookies.
+template <typename Params>
+Bytes SendWithSessionJar(const WorkerContext& worker, Params params, RequestOutcome* outcome,
+                         Bytes (*send)(const Params& params))
 {
-    if (worker.Stopped() || !WholeAnswerCame(outcome)) {
-        return;
+    SessionState& session = worker.robot().Session();
+    GbkText jar = session.Get(&SessionFields::Cookies);
+    GbkText returned;
+    RequestOutcome ownOutcome;
+    params.Cookies = &jar;
+    params.ReturnedCookies = &returned;
+    params.Stop = worker.Flag();
+    params.Outcome = outcome != nullptr ? outcome : &ownOutcome;
+    Bytes answer = send(params);
+    if (!worker.Stopped() && WholeAnswerCame(*params.Outcome)) {
+        session.MergeIntoJar([&returned](const GbkText& current) {
+            GbkText merged = current;
+            return MergeCookies(merged, returned);
+        });
     }
-    worker.robot().Session().MergeIntoJar([&returned](const GbkText& jar) {
-        GbkText merged = jar;
-        GbkText cookies = returned;
-        return MergeCookies(merged, cookies);
-    });
+    return answer;
 }
 
 } // namespace
@@ -29,38 +42,20 @@ void MergeReturnedCookies(const WorkerContext& worker, const RequestOutcome& out
 Bytes RequestWithSessionJar(const WorkerContext& worker, const GbkText& url, int method,
                             const GbkText& body, RequestOutcome* outcome)
 {
-    GbkText jar = worker.robot().Session().Get(&SessionFields::Cookies);
-    GbkText returned;
     HttpRequestParams params;
     params.Url = url;
     params.Method = method;
     params.Body = body;
-    params.Cookies = &jar;
-    params.ReturnedCookies = &returned;
-    params.Stop = worker.Flag();
-    RequestOutcome ownOutcome;
-    params.Outcome = outcome != nullptr ? outcome : &ownOutcome;
-    Bytes answer = HttpRequest(params);
-    MergeReturnedCookies(worker, *params.Outcome, returned);
-    return answer;
+    return SendWithSessionJar(worker, std::move(params), outcome, &HttpRequest);
 }
 
 Bytes SyncCheckWithSessionJar(const WorkerContext& worker, const GbkText& url,
                               RequestOutcome* outcome)
 {
-    GbkText jar = worker.robot().Session().Get(&SessionFields::Cookies);
-    GbkText returned;
     WinHttpRequestParams params;
     params.Url = url;
-    params.Cookies = &jar;
-    params.ReturnedCookies = &returned;
     params.TimeoutSeconds = -1;
-    params.Stop = worker.Flag();
-    RequestOutcome ownOutcome;
-    params.Outcome = outcome != nullptr ? outcome : &ownOutcome;
-    Bytes answer = HttpRequestViaWinHttp(params);
-    MergeReturnedCookies(worker, *params.Outcome, returned);
-    return answer;
+    return SendWithSessionJar(worker, std::move(params), outcome, &HttpRequestViaWinHttp);
 }
 
 } // namespace chenglan

@@ -9,7 +9,6 @@
 #include "robot/request_until_answered.h"
 #include "robot/robot.h"
 #include "robot/session_requests.h"
-#include "robot/sync.h"
 #include "robot/worker_context.h"
 #include "text/encoding.h"
 #include "text/random_digits.h"
@@ -24,7 +23,7 @@
 
 namespace chenglan {
 
-void WebInit(WorkerContext& worker)
+bool WebInit(WorkerContext& worker)
 {
     Robot& robot = worker.robot();
     robot.Session().Set(&SessionFields::DeviceID, bodies::NewDeviceId());
@@ -40,7 +39,7 @@ void WebInit(WorkerContext& worker)
                                           HttpMethodPost, body, &outcome);
         });
     if (!answered) {
-        return;
+        return false;
     }
 
     JsonDocument answer;
@@ -63,10 +62,10 @@ void WebInit(WorkerContext& worker)
         fields.SyncJson = std::move(syncJsonText);
         fields.SyncKeyString = std::move(syncKeyString);
     });
-    LoadContacts(worker);
+    return true;
 }
 
-void LoadContacts(WorkerContext& worker)
+bool LoadContacts(WorkerContext& worker)
 {
     Robot& robot = worker.robot();
     SessionFields session = robot.Session().Snapshot();
@@ -78,7 +77,7 @@ void LoadContacts(WorkerContext& worker)
                                           HttpMethodGet, {}, &outcome);
         });
     if (!answered) {
-        return;
+        return false;
     }
     const std::string_view answer = TextViewOfBytes(reply);
     // 1.txt holds the answer as the system's text. It is converted and written on a second
@@ -104,8 +103,7 @@ void LoadContacts(WorkerContext& worker)
     gui.ListViewInsertRows(controls::kContactList, std::move(rows));
     gui.SetCaption(controls::kLoginButton, texts::LogoutCaption());
     gui.SetCaption(controls::kMainStatusLabel, session.OwnNickName + texts::LoginSucceededSuffix());
-
-    SyncCheckLoop(worker);
+    return true;
 }
 
 std::vector<TextArray> ContactRowsFromAnswer(std::string_view answer)

@@ -10,10 +10,10 @@ namespace chenglan {
 class WorkerContext;
 
 // The session start on the login worker, once the login page has been read: webwxinit keeps
-// the account's names and the first sync key, LoadContacts fills the contact list and hands
-// over to the long poll. Both return when the session has ended.
-void WebInit(WorkerContext& worker);
-void LoadContacts(WorkerContext& worker);
+// the account's names and the first sync key, LoadContacts fills the contact list and shows the
+// session as logged in. Both return false when the worker was stopped.
+bool WebInit(WorkerContext& worker);
+bool LoadContacts(WorkerContext& worker);
 
 // The ContactRows of a webwxgetcontact answer as the service sends it (UTF-8), cells from 编号
 // to 状态: one per member of MemberList with an Alias or a HeadImgUrl, numbered by its 1-based

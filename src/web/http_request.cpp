@@ -2,7 +2,7 @@
 
 #include "platform/inet/wininet.h"
 #include "text/text_helpers.h"
-#include "web/cookie_jar.h"
+#include "web/request_jar.h"
 #include "web/response_cookies.h"
 #include "web/url_parts.h"
 
@@ -14,15 +14,6 @@ namespace {
 constexpr std::string_view kDefaultAgent = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
 // What the raw-header query leaves behind when it gives nothing.
 constexpr int kEmptyHeaderBlockSize = 5000;
-
-GbkText ReadJar(const HttpRequestParams& params)
-{
-    if (!params.Cookies) {
-        return GbkText();
-    }
-    auto lock = LockJar(params.CookiesLock);
-    return *params.Cookies;
-}
 
 void NoteNotSent(const HttpRequestParams& params)
 {
@@ -76,7 +67,7 @@ Bytes HttpRequest(const HttpRequestParams& params)
     request->SetStopFlag(params.Stop);
 
     // The caller's variables are written from here on.
-    const GbkText jar = ReadJar(params);
+    const GbkText jar = JarToSend(params);
     GbkText headers = CompleteRequestHeaders(callerHeaders, params.Url, false);
     if (!jar.empty()) {
         headers += "\r\nCookie: " + jar;
@@ -116,16 +107,7 @@ Bytes HttpRequest(const HttpRequestParams& params)
     connection.reset();
     internet.reset();
 
-    GbkText returnedCookies = HarvestSetCookies(returnedHeaders);
-    {
-        auto lock = LockJar(params.CookiesLock);
-        if (params.Cookies) {
-            MergeCookies(*params.Cookies, returnedCookies);
-        }
-        if (params.ReturnedCookies) {
-            *params.ReturnedCookies = returnedCookies;
-        }
-    }
+    MergeReturnedCookies(params, params.Cookies, HarvestSetCookies(returnedHeaders));
     return responseBody;
 }
 

@@ -56,9 +56,4 @@ GbkText HarvestSetCookies(std::string_view headers)
     return TextLeft(cookies, TextLength(cookies) - 2);
 }
 
-std::unique_lock<std::mutex> LockJar(std::mutex* lock)
-{
-    return lock ? std::unique_lock<std::mutex>(*lock) : std::unique_lock<std::mutex>();
-}
-
 } // namespace chenglan

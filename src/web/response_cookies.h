@@ -2,7 +2,6 @@
 
 #include "text/gbk_text.h"
 
-#include <mutex>
 #include <string_view>
 
 namespace chenglan {
@@ -20,8 +19,5 @@ GbkText NormaliseSetCookie(std::string_view headers);
 
 // The name=value pairs of the Set-Cookie lines of a (normalised) header text, joined by "; ".
 GbkText HarvestSetCookies(std::string_view headers);
-
-// Holds a shared jar's lock while a request reads or merges it; no lock when none is given.
-std::unique_lock<std::mutex> LockJar(std::mutex* lock);
 
 } // namespace chenglan

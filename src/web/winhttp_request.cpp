@@ -2,7 +2,7 @@
 
 #include "platform/com/com.h"
 #include "text/text_helpers.h"
-#include "web/cookie_jar.h"
+#include "web/request_jar.h"
 #include "web/response_cookies.h"
 
 #include <climits>
@@ -76,11 +76,7 @@ Bytes HttpRequestViaWinHttp(const WinHttpRequestParams& params)
     if (params.Headers) {
         *params.Headers = headers;
     }
-    GbkText jar;
-    if (params.Cookies) {
-        auto lock = LockJar(params.CookiesLock);
-        jar = *params.Cookies;
-    }
+    const GbkText jar = JarToSend(params);
     if (!jar.empty()) {
         object.SetRequestHeader("Cookie", jar);
     }
@@ -107,15 +103,11 @@ Bytes HttpRequestViaWinHttp(const WinHttpRequestParams& params)
     if (params.Outcome) {
         *params.Outcome = object.Outcome();
     }
-    GbkText returnedCookies = HarvestSetCookies(returnedHeaders);
-    {
-        auto lock = LockJar(params.CookiesLock);
-        GbkText omittedJar;
-        MergeCookies(params.Cookies ? *params.Cookies : omittedJar, returnedCookies);
-        if (params.ReturnedCookies) {
-            *params.ReturnedCookies = returnedCookies;
-        }
-    }
+    // Without a jar of the caller's the cookies are merged into an empty one all the same, so
+    // that they come back as a merge leaves them.
+    GbkText omittedJar;
+    MergeReturnedCookies(params, params.Cookies ? params.Cookies : &omittedJar,
+                         HarvestSetCookies(returnedHeaders));
     return body;
 }
 

@@ -105,6 +105,30 @@ TEST_F(EndToEndTest, AnExpiredCodeIsReplacedByANewOne)
     EXPECT_EQ(robot().Workers().RunningCount(), 1u);
 }
 
+TEST_F(EndToEndTest, AnExpiredCodeEndsItsWorkerBeforeAnyStepOfTheSessionStart)
+{
+    Start(ManualLogin());
+    Click(controls::kLoginButton);
+    ASSERT_TRUE(Service().WaitForAnswer(Endpoint::LoginPoll, 1));
+    Service().ExpireQrCode();
+    ASSERT_TRUE(Service().WaitForAnswer(Endpoint::QrCode, 2));
+    ASSERT_TRUE(Service().WaitForAnswer(Endpoint::LoginPoll,
+                                        Service().RequestCount(Endpoint::LoginPoll) + 1));
+    ASSERT_TRUE(WaitFor([this] { return robot().Workers().RunningCount() == 1u; }));
+
+    // The ended worker went no further than its poll: the session holds the successor's uuid
+    // and nothing that the login page or webwxinit would have set.
+    const SessionFields session = robot().Session().Snapshot();
+    EXPECT_FALSE(session.LoginUuid.empty());
+    for (GbkText SessionFields::*field :
+         {&SessionFields::Sid, &SessionFields::Uin, &SessionFields::WebHost, &SessionFields::Skey,
+          &SessionFields::Cookies, &SessionFields::PassTicket, &SessionFields::DeviceID,
+          &SessionFields::OwnUserName, &SessionFields::SyncJson}) {
+        EXPECT_EQ(session.*field, "");
+    }
+    EXPECT_TRUE(LoginWindowVisible());
+}
+
 TEST_F(EndToEndTest, ASecondPressWhileTheLoginWindowIsLoadedStartsNoSecondWorker)
 {
     Start(ManualLogin());
