@@ -1,5 +1,4 @@
 #include "bench_cases.h"
-#include "bench_robot.h"
 #include "documents/json_document.h"
 #include "figures.h"
 #include "robot/session_start.h"

@@ -5,6 +5,11 @@
 
 namespace chenglan::bench {
 
+double MillisecondsBetween(BenchClock::time_point from, BenchClock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
 void Report(std::string_view name, double value)
 {
     std::printf("figure %.*s %.6f\n", static_cast<int>(name.size()), name.data(), value);

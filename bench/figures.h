@@ -1,10 +1,15 @@
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <string_view>
 
 namespace chenglan::bench {
+
+using BenchClock = std::chrono::steady_clock;
+
+double MillisecondsBetween(BenchClock::time_point from, BenchClock::time_point to);
 
 // A case process hands its figures to the driver as lines "figure <name> <value>" on stdout.
 void Report(std::string_view name, double value);

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <curl/curl.h>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -69,23 +68,15 @@ std::vector<std::string> RobotHeaderLines(const GbkText& url, const std::string&
 int BareLoop(const std::string& url, const std::vector<std::string>& bodies,
              const std::vector<std::string>& headerLines, const std::string& agent)
 {
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    BareCurl curl;
     std::unique_ptr<curl_slist, SlistDeleter> headers;
     for (const std::string& line : headerLines) {
         headers.reset(curl_slist_append(headers.release(), line.c_str()));
     }
-    std::unique_ptr<curl_slist, SlistDeleter> connectTo;
-    std::stringstream overrides(std::getenv("CHENGLAN_CONNECT_TO"));
-    for (std::string item; std::getline(overrides, item, ',');) {
-        connectTo.reset(curl_slist_append(connectTo.release(), item.c_str()));
-    }
     CURL* handle = curl.get();
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_CAINFO, std::getenv("CHENGLAN_CA_FILE"));
-    curl_easy_setopt(handle, CURLOPT_CONNECT_TO, connectTo.get());
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(handle, CURLOPT_USERAGENT, agent.c_str());
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, Collect);
     int sent = 0;
     std::string answer;
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);

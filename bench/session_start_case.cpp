@@ -15,13 +15,11 @@
 #include <QTimer>
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <curl/curl.h>
 #include <filesystem>
 #include <malloc.h>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <thread>
 
 namespace chenglan::bench {
@@ -80,17 +78,9 @@ struct ContactFloor
 // that reuse the pages of the round before is shown beside it.
 ContactFloor ContactFloorMs(const SessionFields& session, std::atomic<std::int64_t>& contactsAt)
 {
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-    std::unique_ptr<curl_slist, SlistDeleter> connectTo;
-    std::stringstream overrides(std::getenv("CHENGLAN_CONNECT_TO"));
-    for (std::string item; std::getline(overrides, item, ',');) {
-        connectTo.reset(curl_slist_append(connectTo.release(), item.c_str()));
-    }
+    BareCurl curl;
     CURL* handle = curl.get();
-    curl_easy_setopt(handle, CURLOPT_CAINFO, std::getenv("CHENGLAN_CA_FILE"));
-    curl_easy_setopt(handle, CURLOPT_CONNECT_TO, connectTo.get());
     curl_easy_setopt(handle, CURLOPT_COOKIE, session.Cookies.c_str());
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, Collect);
     auto round = [&](bool fresh) -> double {
         std::string answer;
         curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);

@@ -1,7 +1,7 @@
 #include "robot/handlers.h"
 
-#include "platform/gui/gbk_qstring.h"
 #include "robot/controls.h"
+#include "robot/protocol/service_texts.h"
 #include "robot/robot.h"
 #include "robot/skins/skin.h"
 
@@ -45,7 +45,7 @@ void OnLoginButtonClicked(Robot& robot)
 {
     // The caption is the only record of whether a session runs.
     GbkText caption = robot.Gui().GetCaption(controls::kLoginButton);
-    if (caption == gui::ToGbkText(QStringLiteral("注销"))) {
+    if (caption == texts::LogoutCaption()) {
         robot.Flows().logoutBranch(robot);
     } else {
         LoginBranch(robot);

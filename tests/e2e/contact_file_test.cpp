@@ -57,7 +57,7 @@ TEST_F(EndToEndTest, SessionStartFillsTheListWithGapsAndWritesTheAnswer)
         EXPECT_EQ(Cell(row, controls::kColumnAlias), expected[row].alias);
         EXPECT_EQ(Cell(row, controls::kColumnUserName), expected[row].user);
         EXPECT_EQ(Cell(row, controls::kColumnStatus), "");
-        EXPECT_EQ(Gui().ListViewGetStateImage(controls::kContactList, row), 0);
+        EXPECT_EQ(Gui().ListViewGetStateImage(controls::kContactList, row), gui::kRowUnchecked);
     }
     // The status is written after the rows: wait for it rather than race it.
     WaitFor([this] { return Caption(controls::kMainStatusLabel) == "澄岚测试号  登陆成功！"; });

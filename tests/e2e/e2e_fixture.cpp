@@ -2,11 +2,7 @@
 
 #include "platform/inet/cookie_store.h"
 #include "robot/core/settings.h"
-#include "robot/network_flows.h"
 #include "text/encoding.h"
-
-#include <QApplication>
-#include <QPushButton>
 
 namespace chenglan::testing {
 
@@ -32,14 +28,10 @@ void EndToEndTest::Start(sim::Scenario scenario,
     m_settings = std::make_unique<ScopedNetworkSettings>();
     m_settings->Set(m_service->RobotSettings());
     m_settings->Set(variables);
-    static int argc = 1;
-    static char name[] = "e2e_tests";
-    static char* argv[] = {name, nullptr};
     Settings settings = ReadSettings(m_settings->Lookup());
     settings.timings = m_timings;
-    m_robot =
-        std::make_unique<Robot>(argc, argv, std::move(settings), NetworkFlows(), messageClock);
-    ASSERT_TRUE(Gui().LoadStartWindow(controls::kMainWindow));
+    m_driver = std::make_unique<RobotDriver>("e2e_tests", std::move(settings), messageClock);
+    ASSERT_TRUE(m_driver->LoadMainWindow());
 }
 
 void EndToEndTest::TearDown()
@@ -51,8 +43,9 @@ void EndToEndTest::TearDown()
 
 void EndToEndTest::EndProgram()
 {
-    m_robot.reset();
-    QApplication::processEvents();
+    if (m_driver) {
+        m_driver->EndProgram();
+    }
 }
 
 std::chrono::steady_clock::duration EndToEndTest::TimeToEndProgram()
@@ -71,8 +64,7 @@ void EndToEndTest::SendHostTo(const std::string& host, int port)
 
 void EndToEndTest::LogIn()
 {
-    Click(controls::kLoginButton);
-    ASSERT_TRUE(WaitFor([this] { return Caption(controls::kLoginButton) == "注销"; }));
+    ASSERT_TRUE(m_driver->LogIn(std::chrono::seconds(15)));
 }
 
 void EndToEndTest::LogInByHand()
@@ -80,45 +72,7 @@ void EndToEndTest::LogInByHand()
     Click(controls::kLoginButton);
     ASSERT_TRUE(m_service->WaitForRequest(Endpoint::LoginPoll, 1));
     m_service->ConfirmNow();
-    ASSERT_TRUE(WaitFor([this] { return Caption(controls::kLoginButton) == "注销"; }));
-}
-
-void EndToEndTest::Click(const gui::Unit& button)
-{
-    auto* widget = Control<QPushButton>(button);
-    ASSERT_NE(widget, nullptr);
-    QTest::mouseClick(widget, Qt::LeftButton);
-}
-
-bool EndToEndTest::WaitFor(const std::function<bool()>& condition,
-                           std::chrono::milliseconds timeout)
-{
-    return QTest::qWaitFor(condition, static_cast<int>(timeout.count()));
-}
-
-std::string EndToEndTest::Caption(const gui::Unit& unit)
-{
-    return Utf8(Gui().GetCaption(unit));
-}
-
-std::string EndToEndTest::Content(const gui::Unit& unit)
-{
-    return Utf8(Gui().GetContent(unit));
-}
-
-std::string EndToEndTest::Cell(int row, int column)
-{
-    return Utf8(Gui().ListViewGetItemText(controls::kContactList, row, column));
-}
-
-int EndToEndTest::RowCount()
-{
-    return Gui().ListViewGetItemCount(controls::kContactList);
-}
-
-bool EndToEndTest::LoginWindowVisible()
-{
-    return Gui().GetVisible(controls::kLoginWindowUnit);
+    ASSERT_TRUE(WaitFor([this] { return m_driver->LoggedIn(); }));
 }
 
 } // namespace chenglan::testing

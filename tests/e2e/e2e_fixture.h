@@ -4,6 +4,7 @@
 #include "robot/controls.h"
 #include "robot/robot.h"
 #include "sim/simulated_service.h"
+#include "tests/driver/robot_driver.h"
 #include "tests/support/scoped_network_settings.h"
 
 #include <QTest>
@@ -46,25 +47,28 @@ protected:
     // before Start.
     MessageIdSource::Clock messageClock = &std::chrono::system_clock::now;
 
-    Robot& robot() { return *m_robot; }
-    gui::Runtime& Gui() { return m_robot->Gui(); }
+    Robot& robot() { return m_driver->robot(); }
+    gui::Runtime& Gui() { return m_driver->Gui(); }
     sim::SimulatedService& Service() { return *m_service; }
 
     template <class T = QWidget> T* Control(const gui::Unit& unit)
     {
         return qobject_cast<T*>(Gui().FindControl(unit));
     }
-    void Click(const gui::Unit& button);
+    void Click(const gui::Unit& button) { ASSERT_TRUE(m_driver->Click(button)); }
     // Keeps the UI thread's events flowing until the condition holds.
     static bool WaitFor(const std::function<bool()>& condition,
-                        std::chrono::milliseconds timeout = std::chrono::seconds(15));
+                        std::chrono::milliseconds timeout = std::chrono::seconds(15))
+    {
+        return RobotDriver::WaitUntil(condition, timeout);
+    }
 
     // Texts of the windows, as UTF-8.
-    std::string Caption(const gui::Unit& unit);
-    std::string Content(const gui::Unit& unit);
-    std::string Cell(int row, int column);
-    int RowCount();
-    bool LoginWindowVisible();
+    std::string Caption(const gui::Unit& unit) { return m_driver->Caption(unit); }
+    std::string Content(const gui::Unit& unit) { return m_driver->Content(unit); }
+    std::string Cell(int row, int column) { return m_driver->Cell(row, column); }
+    int RowCount() { return m_driver->RowCount(); }
+    bool LoginWindowVisible() { return m_driver->LoginWindowVisible(); }
     // Destroys the robot as the end of the program does (workers stopped and joined).
     void EndProgram();
     // The same, giving the time it took.
@@ -76,7 +80,7 @@ private:
     RobotTimings m_timings;
     std::unique_ptr<ScopedNetworkSettings> m_settings;
     std::unique_ptr<sim::SimulatedService> m_service;
-    std::unique_ptr<Robot> m_robot;
+    std::unique_ptr<RobotDriver> m_driver;
 };
 
 // UTF-8 -> GbkText.

@@ -403,7 +403,7 @@ TEST_F(LongPollTest, StepsQueuedByAnEndedPollRunOnlyWhileItsLoginIsTheCurrentOne
         if (std::string(row.press) == "注销") {
             Click(controls::kLoginButton);
         } else {
-            Gui().ListViewSetStateImage(controls::kContactList, 0, 1);
+            Gui().ListViewSetStateImage(controls::kContactList, 0, gui::kRowChecked);
             Gui().SetContent(controls::kSendBox, Gbk("x"));
             Click(controls::kSendButton);
         }

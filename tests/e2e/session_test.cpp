@@ -143,7 +143,7 @@ TEST_F(EndToEndTest, ACookieTheServiceChangesDuringTheSessionIsSentBack)
     const std::string renewed = Service().CurrentSession().data_ticket;
     ASSERT_NE(renewed, first);
     Gui().SetContent(controls::kSendBox, Gbk("hello"));
-    Gui().ListViewSetStateImage(controls::kContactList, 0, 1);
+    Gui().ListViewSetStateImage(controls::kContactList, 0, gui::kRowChecked);
     Click(controls::kSendButton);
     ASSERT_TRUE(WaitFor([this] { return Cell(0, controls::kColumnStatus) == "发送成功"; }));
 

@@ -1,8 +1,8 @@
 // The robot against a service that fails in the ways a real network does. Whatever comes, the
 // program does not crash, does not spin (the number of requests stays small), recovers when
 // the service does, and closes at once.
-#include "e2e_fixture.h"
 #include "robot/core/session_state.h"
+#include "tests/e2e/e2e_fixture.h"
 
 #include <string>
 #include <thread>

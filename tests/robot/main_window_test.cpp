@@ -173,6 +173,11 @@ TEST_F(RobotFixture, MenuIsHiddenWithSelectAllAndInvert)
     EXPECT_EQ(items[1]->text(), QStringLiteral("反选"));
 }
 
+// Row states as the tables below spell them.
+constexpr int kOn = gui::kRowChecked;
+constexpr int kOff = gui::kRowUnchecked;
+constexpr int kNone = gui::kRowNoCheckState;
+
 void FillRows(gui::Runtime& gui, const std::vector<int>& states)
 {
     std::vector<TextArray> rows;
@@ -205,9 +210,12 @@ TEST_F(RobotFixture, SelectAllAndInvertSetTheCheckBoxes)
     };
     const std::vector<Case> table = {
         {"select all on an empty list", OnSelectAllMenu, {}, {}},
-        {"select all", OnSelectAllMenu, {1, 0, -1}, {1, 1, 1}},
+        {"select all", OnSelectAllMenu, {kOn, kOff, kNone}, {kOn, kOn, kOn}},
         {"invert on an empty list", OnInvertSelectionMenu, {}, {}},
-        {"invert ticked, unticked, no state", OnInvertSelectionMenu, {1, 0, -1}, {0, 1, 0}},
+        {"invert ticked, unticked, no state",
+         OnInvertSelectionMenu,
+         {kOn, kOff, kNone},
+         {kOff, kOn, kOff}},
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.name);
@@ -228,7 +236,7 @@ TEST_F(RobotFixture, RightButtonOverTheListPopsTheMenuUpBesideTheCursor)
 {
     auto* list = Control<QTableWidget>(controls::kContactList);
     ASSERT_NE(list, nullptr);
-    FillRows(Gui(), {0, 1});
+    FillRows(Gui(), {kOff, kOn});
     auto* menu = MainWindow()->findChild<QMenu*>(QStringLiteral("菜单1"));
     ASSERT_NE(menu, nullptr);
     const QPoint cursor(120, 140);
@@ -239,7 +247,7 @@ TEST_F(RobotFixture, RightButtonOverTheListPopsTheMenuUpBesideTheCursor)
     // Choosing 反选 inverts the rows; the menu closes.
     menu->actions()[1]->trigger();
     menu->close();
-    EXPECT_EQ(States(Gui()), (std::vector<int>{1, 0}));
+    EXPECT_EQ(States(Gui()), (std::vector<int>{kOn, kOff}));
     EXPECT_FALSE(menu->isVisible());
 
     // Over an empty list too; closed again without a choice.
@@ -253,11 +261,11 @@ TEST_F(RobotFixture, ClearEmptiesTheLogOnly)
 {
     Gui().SetContent(controls::kMessageLog, Gbk("【我】-->【测试】：你好\r\n"));
     Gui().SetContent(controls::kSendBox, Gbk("待发送"));
-    FillRows(Gui(), {1});
+    FillRows(Gui(), {kOn});
     Control<QPushButton>(controls::kClearButton)->click();
     EXPECT_EQ(Gui().GetContent(controls::kMessageLog), "");
     EXPECT_EQ(Gui().GetContent(controls::kSendBox), Gbk("待发送"));
-    EXPECT_EQ(States(Gui()), (std::vector<int>{1}));
+    EXPECT_EQ(States(Gui()), (std::vector<int>{kOn}));
 }
 
 TEST_F(RobotFixture, EditBoxContentKeepsCrLfAndAppendsAtTheEnd)

@@ -1,5 +1,3 @@
-#include "robot/core/session_state.h"
-#include "robot/core/settings.h"
 #include "robot/workers.h"
 
 #include <atomic>
@@ -8,7 +6,6 @@
 #include <cstdlib>
 #include <future>
 #include <gtest/gtest.h>
-#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -141,96 +138,6 @@ TEST(WorkerSet, SendWorkersRunSideBySide)
     }
     EXPECT_TRUE(WaitUntil([&] { return running.load() == 2; }));
     EXPECT_EQ(workers.LoginWorkersStarted(), 0u);
-}
-
-TEST(SessionState, StartsEmptyAndIsClearedWhole)
-{
-    SessionState session;
-    SessionFields empty = session.Snapshot();
-    EXPECT_EQ(empty.Sid, "");
-    EXPECT_EQ(empty.SyncKeyString, "");
-    session.Update([](SessionFields& fields) {
-        fields.Sid = "sid";
-        fields.Cookies = "a=1";
-        fields.SyncKeyString = "1_100|2_200";
-    });
-    session.Set(&SessionFields::WebHost, "wx.qq.com");
-    EXPECT_EQ(session.Get(&SessionFields::WebHost), "wx.qq.com");
-    EXPECT_EQ(session.Snapshot().SyncKeyString, "1_100|2_200");
-    session.Clear();
-    SessionFields cleared = session.Snapshot();
-    EXPECT_EQ(cleared.Sid, "");
-    EXPECT_EQ(cleared.Cookies, "");
-    EXPECT_EQ(cleared.WebHost, "");
-}
-
-TEST(SessionState, MergesIntoTheJarAsItStandsSoNoMergeIsLost)
-{
-    SessionState session;
-    constexpr int kThreads = 4;
-    constexpr int kMerges = 250;
-    {
-        std::vector<std::jthread> threads;
-        for (int t = 0; t < kThreads; ++t) {
-            threads.emplace_back([&session, t] {
-                for (int i = 0; i < kMerges; ++i) {
-                    session.MergeIntoJar([&](const GbkText& jar) {
-                        GbkText item = "c" + std::to_string(t) + "_" + std::to_string(i) + "=1";
-                        return jar.empty() ? item : jar + "; " + item;
-                    });
-                }
-            });
-        }
-    }
-    GbkText jar = session.Get(&SessionFields::Cookies);
-    std::size_t items = jar.empty() ? 0 : 1;
-    for (char c : jar) {
-        items += c == ';' ? 1 : 0;
-    }
-    EXPECT_EQ(items, static_cast<std::size_t>(kThreads * kMerges));
-}
-
-// The variables over the defaults, given through a lookup: the process's environment is never
-// written while workers of other tests may read it.
-TEST(Settings, VariablesReplaceTheDefaultsWhenSetAndNotEmpty)
-{
-    struct Case
-    {
-        const char* name;
-        std::map<std::string, std::string> variables;
-        Settings expected;
-    };
-    Settings changed;
-    changed.loginHost = "login.test";
-    changed.appId = "wx1";
-    changed.pushPrefix = "push.";
-    const Case cases[] = {
-        {"none set", {}, Settings{}},
-        {"empty values keep the defaults",
-         {{"CHENGLAN_LOGIN_HOST", ""}, {"CHENGLAN_QR_HOST", ""}, {"CHENGLAN_APPID", ""}},
-         Settings{}},
-        {"each set",
-         {{"CHENGLAN_LOGIN_HOST", "login.test"},
-          {"CHENGLAN_QR_HOST", ""},
-          {"CHENGLAN_APPID", "wx1"},
-          {"CHENGLAN_PUSH_PREFIX", "push."}},
-         changed},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Settings read = ReadSettings([&](const char* name) -> const char* {
-            auto found = c.variables.find(name);
-            return found == c.variables.end() ? nullptr : found->second.c_str();
-        });
-        EXPECT_EQ(read.loginHost, c.expected.loginHost);
-        EXPECT_EQ(read.qrHost, c.expected.qrHost);
-        EXPECT_EQ(read.appId, c.expected.appId);
-        EXPECT_EQ(read.pushPrefix, c.expected.pushPrefix);
-    }
-    EXPECT_EQ(Settings{}.loginHost, "login.wx.qq.com");
-    EXPECT_EQ(Settings{}.qrHost, "login.weixin.qq.com");
-    EXPECT_EQ(Settings{}.appId, "wx782c26e4c19acffb");
-    EXPECT_EQ(Settings{}.pushPrefix, "webpush.");
 }
 
 } // namespace

@@ -41,7 +41,7 @@ protected:
     void SetUp() override
     {
         static int argc = 1;
-        static char name[] = "gui_tests";
+        static char name[] = "window_tests";
         static char* argv[] = {name, nullptr};
         m_flowCalls = std::make_shared<FlowCalls>();
         m_robot = std::make_unique<Robot>(argc, argv, Settings{}, CountingFlows(m_flowCalls));

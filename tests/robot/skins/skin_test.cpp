@@ -1,6 +1,6 @@
 #include "platform/files/files.h"
 #include "robot/skins/skin.h"
-#include "temp_directory.h"
+#include "tests/platform/files/temp_directory.h"
 
 #include <QApplication>
 #include <QHeaderView>
