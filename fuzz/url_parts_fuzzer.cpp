@@ -1,5 +1,6 @@
 // UrlGetHost, UrlGetPort and UrlGetPath of any text, as the login's redirect address and every
-// request URL reach them: nothing fails, the path begins with "/" and is the URL's own tail,
+// request URL reach them: nothing fails, the path begins with "/" and is the URL's own tail
+// (after a "/" put before a query or fragment that follows the host),
 // and a plain ASCII URL gives a host in small letters without "/" (nor ":" unless kept).
 // Then the hand-over to libcurl of those parts and of the parts SplitRequestUrl gives: the
 // request line carries only visible ASCII and reads back as the caller's target, and a host
@@ -39,6 +40,17 @@ void CheckHost(std::string_view url, bool strip, bool keepPort, std::optional<in
     if (!keepPort) {
         FUZZ_CHECK(host.find(':') == std::string::npos);
     }
+}
+
+// A target is "/" or the URL's own tail; a query or fragment right after the host is asked of
+// the root, so there the tail follows the "/".
+bool IsOwnTarget(std::string_view url, std::string_view target)
+{
+    if (target == "/" || url.ends_with(target)) {
+        return true;
+    }
+    const std::string_view afterRoot = target.substr(1);
+    return (afterRoot[0] == '?' || afterRoot[0] == '#') && url.ends_with(afterRoot);
 }
 
 int HexValue(char c)
@@ -117,8 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     (void)chenglan::UrlGetPort(url);
     const chenglan::GbkText path = chenglan::UrlGetPath(url);
     FUZZ_CHECK(!path.empty() && path[0] == '/');
-    FUZZ_CHECK(path == "/" ||
-               (path.size() <= url.size() && url.substr(url.size() - path.size()) == path));
+    FUZZ_CHECK(IsOwnTarget(url, path));
 
     // As HttpRequest hands its parts over (ports outside the range never get that far).
     const int port = chenglan::UrlGetPort(url);
@@ -132,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         FUZZ_CHECK(split->Port >= 0 && split->Port <= 65535);
         FUZZ_CHECK(split->Host.find_first_of(":/") == std::string::npos);
         FUZZ_CHECK(!split->Target.empty() && split->Target[0] == '/');
-        FUZZ_CHECK(split->Target == "/" || url.ends_with(split->Target));
+        FUZZ_CHECK(IsOwnTarget(url, split->Target));
         CheckHandOver(*split);
     }
     return 0;
