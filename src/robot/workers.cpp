@@ -30,8 +30,8 @@ bool WorkerSet::Start(Body body, bool login)
         return false;
     }
     ReapFinished();
-    if (login && m_loginWorker != nullptr) {
-        m_loginWorker->request_stop();
+    if (login) {
+        m_currentLogin.request_stop(); // retires the one before, running or not
     }
     auto finished = std::make_shared<std::atomic<bool>>(false);
     Worker& worker = m_workers.emplace_back();
@@ -44,8 +44,7 @@ bool WorkerSet::Start(Body body, bool login)
         finished->store(true);
     });
     if (login) {
-        m_loginWorker = &worker.thread;
-        m_currentLogin = worker.thread.get_stop_token();
+        m_currentLogin = worker.thread.get_stop_source();
         ++m_loginWorkersStarted;
     }
     return true;
@@ -61,26 +60,16 @@ void WorkerSet::ReapFinished()
         }
         // Its body has returned: the join only waits for the thread's last instructions.
         it->thread.join();
-        if (m_loginWorker == &it->thread) {
-            m_loginWorker = nullptr;
-        }
         it = m_workers.erase(it);
-    }
-}
-
-void WorkerSet::StopLoginWorker()
-{
-    std::lock_guard lock(m_mutex);
-    if (m_loginWorker != nullptr) {
-        m_loginWorker->request_stop();
     }
 }
 
 bool WorkerSet::IsCurrentLoginWorker(const std::stop_token& worker) const
 {
     std::lock_guard lock(m_mutex);
-    // Tokens are equal when they share one stop state; two empty ones are equal too.
-    return worker != std::stop_token() && worker == m_currentLogin && !worker.stop_requested();
+    // Tokens are equal when they share one stop state; the source outlives its joined thread.
+    return m_currentLogin.stop_possible() && worker == m_currentLogin.get_token() &&
+           !worker.stop_requested();
 }
 
 void WorkerSet::StopAllAndJoin()
@@ -89,7 +78,6 @@ void WorkerSet::StopAllAndJoin()
     {
         std::lock_guard lock(m_mutex);
         m_closed = true;
-        m_loginWorker = nullptr;
         for (Worker& worker : m_workers) {
             worker.thread.request_stop();
         }

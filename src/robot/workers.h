@@ -29,8 +29,6 @@ public:
     // False once StopAllAndJoin has begun: no worker starts at the end of the program.
     bool StartLoginWorker(Body body);
     bool StartSendWorker(Body body);
-    // Requests the current login worker's stop (e.g. a logout ending the long poll).
-    void StopLoginWorker();
     // Whether the worker that this stop token belongs to is the current login worker: the one
     // started last, never stopped, running or already finished (its end does not make another
     // one current). What such a worker left to be done after its end may still be done; what a
@@ -57,8 +55,8 @@ private:
 
     mutable std::mutex m_mutex;
     std::list<Worker> m_workers;
-    std::jthread* m_loginWorker = nullptr; // null once it has been joined
-    std::stop_token m_currentLogin;        // kept when its worker is joined
+    // The stop of the login worker started last, kept when its worker is joined.
+    std::stop_source m_currentLogin{std::nostopstate};
     std::size_t m_loginWorkersStarted = 0;
     bool m_closed = false;
 };
