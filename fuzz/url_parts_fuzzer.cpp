@@ -101,7 +101,7 @@ void CheckHandOver(const RequestUrl& parts)
     if (!url) {
         return;
     }
-    const int port = parts.Port != 0 ? parts.Port : (parts.Scheme == "https" ? 443 : 80);
+    const int port = parts.Port != 0 ? parts.Port : chenglan::DefaultPort(parts.Scheme);
     // libcurl writes the hex digits of a percent-escape in a host in small letters; such a
     // host names no machine, and its connection fails as any unknown host's does.
     if (parts.Host.find('%') == std::string::npos) {

@@ -10,7 +10,7 @@ CurlUrl MakeCurlUrl(const RequestUrl& url)
     if (!handle) {
         return nullptr;
     }
-    const int port = url.Port != 0 ? url.Port : (url.Scheme == "https" ? 443 : 80);
+    const int port = url.Port != 0 ? url.Port : DefaultPort(url.Scheme);
     // The fragment is no part of where the request goes: the request line alone carries it.
     const std::string wire = WireTarget(url.Target);
     const std::string target = wire.substr(0, wire.find('#'));

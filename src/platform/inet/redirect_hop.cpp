@@ -1,9 +1,8 @@
 #include "platform/inet/redirect_hop.h"
 
 #include "platform/inet/curl_url.h"
+#include "text/text_helpers.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdlib>
 
 namespace chenglan {
@@ -24,13 +23,6 @@ std::optional<std::string> PartOf(CURLU* url, CURLUPart part, unsigned int flags
     return std::string(CurlText(text).get());
 }
 
-std::string Lowered(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 std::string Trimmed(std::string_view text)
 {
     const std::size_t first = text.find_first_not_of(" \t");
@@ -38,11 +30,6 @@ std::string Trimmed(std::string_view text)
         return {};
     }
     return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
-}
-
-int DefaultPort(const std::string& scheme)
-{
-    return scheme == "https" ? 443 : 80;
 }
 
 } // namespace
@@ -59,7 +46,7 @@ std::optional<UrlOrigin> OriginOf(const std::string& url)
     if (!scheme || !host || !port) {
         return std::nullopt;
     }
-    return UrlOrigin{Lowered(*scheme), Lowered(*host), std::atoi(port->c_str())};
+    return UrlOrigin{ToLowerCase(*scheme), ToLowerCase(*host), std::atoi(port->c_str())};
 }
 
 std::optional<UrlOrigin> OriginOf(const RequestUrl& url)
@@ -76,8 +63,9 @@ std::vector<std::string> HeaderLinesForAnotherOrigin(const std::vector<std::stri
     std::vector<std::string> carried;
     for (const std::string& line : lines) {
         const std::size_t colon = line.find(':');
-        const std::string name =
-            colon == std::string::npos ? std::string() : Lowered(Trimmed(line.substr(0, colon)));
+        const std::string name = colon == std::string::npos
+                                     ? std::string()
+                                     : ToLowerCase(Trimmed(line.substr(0, colon)));
         if (name == "cookie" || name == "authorization") {
             continue;
         }
@@ -100,7 +88,7 @@ std::optional<std::string> RefererOrigin(std::string_view url)
         return std::nullopt;
     }
     const bool defaultPort = parts->Port == 0 || parts->Port == DefaultPort(parts->Scheme);
-    return parts->Scheme + "://" + Lowered(parts->Host) +
+    return parts->Scheme + "://" + ToLowerCase(parts->Host) +
            (defaultPort ? "" : ":" + std::to_string(parts->Port)) + "/";
 }
 

@@ -73,6 +73,11 @@ std::optional<RequestUrl> SplitRequestUrl(std::string_view url)
     return parts;
 }
 
+int DefaultPort(std::string_view scheme)
+{
+    return scheme == "https" ? 443 : 80;
+}
+
 bool IsHostName(std::string_view host)
 {
     return !host.empty() && std::none_of(host.begin(), host.end(), [](char c) {

@@ -24,6 +24,9 @@ struct RequestUrl
 // from 1 to 65535.
 std::optional<RequestUrl> SplitRequestUrl(std::string_view url);
 
+// The port a scheme's requests go to when the URL names none: 443 for "https", else 80.
+int DefaultPort(std::string_view scheme);
+
 // False for a host that no host name can be: empty, or holding "@", "?", "#", "/", "\", a
 // space or a control byte.
 bool IsHostName(std::string_view host);

@@ -119,7 +119,7 @@ bool InternetRequest::Send(const std::string& headers, const Bytes* body)
 {
     const InternetSession& session = m_connection.Session();
     const std::string scheme = SchemeOf(m_flags);
-    int port = m_connection.Port() != 0 ? m_connection.Port() : (scheme == "https" ? 443 : 80);
+    int port = m_connection.Port() != 0 ? m_connection.Port() : DefaultPort(scheme);
 
     TransferRequest transfer;
     transfer.Url = RequestUrl{scheme, m_connection.Host(), port, m_path};
