@@ -394,7 +394,11 @@ TEST_F(LongPollTest, StepsQueuedByAnEndedPollRunOnlyWhileItsLoginIsTheCurrentOne
         scenario.polls_before_confirm = std::nullopt;
         Start(scenario);
         LogInByHand();
-        ASSERT_TRUE(WaitFor([this] { return RowCount() > 0; }));
+        // The session start's last write is the nickname line: none of its writes is left in
+        // the queue to land after the press.
+        ASSERT_TRUE(WaitFor([this] {
+            return RowCount() > 0 && Caption(controls::kMainStatusLabel).ends_with("登陆成功！");
+        }));
         ASSERT_TRUE(Service().WaitForRequest(Endpoint::SyncCheck));
 
         Service().EndSession();
