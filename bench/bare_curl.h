@@ -1,24 +1,15 @@
 #pragma once
 
+#include "platform/inet/curl_handles.h"
+
 #include <cstddef>
 #include <cstdlib>
-#include <curl/curl.h>
-#include <memory>
 #include <sstream>
 #include <string>
 
 namespace chenglan::bench {
 
-// The owners and the body collector of the floors' bare libcurl loops.
-
-struct CurlDeleter
-{
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct SlistDeleter
-{
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
+// The body collector and the handle of the floors' bare libcurl loops.
 
 // CURLOPT_WRITEFUNCTION that appends the body to the std::string given as CURLOPT_WRITEDATA.
 inline std::size_t Collect(char* data, std::size_t size, std::size_t count, void* target)
@@ -46,8 +37,8 @@ public:
     CURL* get() const { return m_handle.get(); }
 
 private:
-    std::unique_ptr<CURL, CurlDeleter> m_handle;
-    std::unique_ptr<curl_slist, SlistDeleter> m_connectTo;
+    CurlEasy m_handle;
+    CurlList m_connectTo;
 };
 
 } // namespace chenglan::bench

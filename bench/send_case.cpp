@@ -69,7 +69,7 @@ int BareLoop(const std::string& url, const std::vector<std::string>& bodies,
              const std::vector<std::string>& headerLines, const std::string& agent)
 {
     BareCurl curl;
-    std::unique_ptr<curl_slist, SlistDeleter> headers;
+    CurlList headers;
     for (const std::string& line : headerLines) {
         headers.reset(curl_slist_append(headers.release(), line.c_str()));
     }

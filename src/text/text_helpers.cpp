@@ -289,6 +289,15 @@ GbkText TrimSpaces(std::string_view text)
     return begin == kNotFound ? GbkText() : GbkText(text.substr(begin, end - begin));
 }
 
+std::string_view TrimBlanks(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 GbkText RemoveAllSpaces(std::string_view text)
 {
     GbkText result;

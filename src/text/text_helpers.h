@@ -51,6 +51,10 @@ std::vector<std::string_view> SplitTextViews(std::string_view text, std::string_
 // stay.
 GbkText TrimSpaces(std::string_view text);
 
+// Leading and trailing ASCII spaces and tabs removed: the blanks that pad an HTTP header's
+// value or a cookie's attribute.
+std::string_view TrimBlanks(std::string_view text);
+
 // Every ASCII space and every full-width space (A1 A1) removed.
 GbkText RemoveAllSpaces(std::string_view text);
 

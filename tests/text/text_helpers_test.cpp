@@ -218,6 +218,31 @@ TEST(Spaces, TrimAndRemove)
     }
 }
 
+TEST(Spaces, TrimBlanksTakesSpacesAndTabsFromTheEndsOnly)
+{
+    struct Row
+    {
+        const char* name;
+        std::string text;
+        std::string trimmed;
+    };
+    const std::vector<Row> table = {
+        {"spaces and tabs", " \t a \t b\t ", "a \t b"},
+        {"only blanks", " \t\t ", ""},
+        {"empty", "", ""},
+        {"line breaks stay", "\r a\n", "\r a\n"},
+        {"full-width space stays",
+         "\xA1\xA1"
+         "a ",
+         "\xA1\xA1"
+         "a"},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(TrimBlanks(row.text), row.trimmed);
+    }
+}
+
 TEST(ToLowerCase, AsciiLettersOnly)
 {
     EXPECT_EQ(ToLowerCase("HTTPS://WX.QQ.COM/A?B=C"), "https://wx.qq.com/a?b=c");

@@ -1,9 +1,9 @@
 #include "platform/inet/cookie_store.h"
 
+#include "platform/inet/curl_handles.h"
 #include "platform/inet/curl_share.h"
+#include "text/text_helpers.h"
 
-#include <algorithm>
-#include <cctype>
 #include <ctime>
 #include <curl/curl.h>
 #include <memory>
@@ -12,37 +12,11 @@
 namespace chenglan {
 namespace {
 
-struct EasyDeleter
-{
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct ListDeleter
-{
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-
 struct UrlPlace
 {
     std::string Host;
     std::string Path;
 };
-
-std::string Lowered(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-std::string Trimmed(const std::string& text)
-{
-    std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) {
-        return {};
-    }
-    std::size_t last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
 
 std::optional<UrlPlace> PlaceOf(const std::string& url)
 {
@@ -51,7 +25,7 @@ std::optional<UrlPlace> PlaceOf(const std::string& url)
     std::size_t end = url.find_first_of("/?#", start);
     std::string authority =
         url.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    std::string host = Lowered(authority.substr(0, authority.find(':')));
+    std::string host = ToLowerCase(authority.substr(0, authority.find(':')));
     if (host.empty()) {
         return std::nullopt;
     }
@@ -79,9 +53,9 @@ bool PathCovers(const std::string& cookiePath, const std::string& path)
 }
 
 // An easy handle attached to the process-wide store.
-std::unique_ptr<CURL, EasyDeleter> StoreHandle()
+CurlEasy StoreHandle()
 {
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    CurlEasy easy(curl_easy_init());
     if (easy) {
         curl_easy_setopt(easy.get(), CURLOPT_SHARE, CurlShare::System().Handle());
     }
@@ -115,12 +89,12 @@ std::optional<std::string> StoredCookiesFor(const std::string& url, bool include
     if (!place || !easy) {
         return std::nullopt;
     }
-    const bool tls = url.size() >= 6 && Lowered(url.substr(0, 6)) == "https:";
+    const bool tls = url.size() >= 6 && ToLowerCase(url.substr(0, 6)) == "https:";
     curl_slist* raw = nullptr;
     if (curl_easy_getinfo(easy.get(), CURLINFO_COOKIELIST, &raw) != CURLE_OK) {
         return std::nullopt;
     }
-    std::unique_ptr<curl_slist, ListDeleter> list(raw);
+    CurlList list(raw);
     const std::time_t now = std::time(nullptr);
     std::string answer;
     // Lines in libcurl's Netscape form: domain, tail match, path, secure, expiry, name, value.
@@ -140,7 +114,7 @@ std::optional<std::string> StoredCookiesFor(const std::string& url, bool include
         long long expires = std::strtoll(fields[4].c_str(), nullptr, 10);
         if ((httpOnly && !includeHttpOnly) || (expires != 0 && expires <= now) ||
             (secureOnlyOverTls && !tls && fields[3] == "TRUE") ||
-            !DomainCovers(Lowered(domain), fields[1] == "TRUE", place->Host) ||
+            !DomainCovers(ToLowerCase(domain), fields[1] == "TRUE", place->Host) ||
             !PathCovers(fields[2], place->Path)) {
             continue;
         }
@@ -167,7 +141,7 @@ std::optional<std::string> CookiesSentWith(const std::string& url)
 bool InternetSetCookie(const std::string& url, const std::string& name, const std::string& data)
 {
     std::optional<UrlPlace> place = PlaceOf(url);
-    if (!place || Trimmed(name).empty()) {
+    if (!place || TrimBlanks(name).empty()) {
         return false;
     }
     // Tabs and line breaks would break the store's line form.
@@ -175,7 +149,7 @@ bool InternetSetCookie(const std::string& url, const std::string& name, const st
         return false;
     }
     std::vector<std::string> parts = SplitAt(data, ';');
-    std::string value = Trimmed(parts.front());
+    const std::string value(TrimBlanks(parts.front()));
     std::string domain = place->Host;
     bool tailMatch = false;
     std::string path = "/";
@@ -183,11 +157,12 @@ bool InternetSetCookie(const std::string& url, const std::string& name, const st
     bool secure = false;
     bool httpOnly = false;
     for (std::size_t i = 1; i < parts.size(); ++i) {
-        std::string attribute = Trimmed(parts[i]);
-        std::size_t equals = attribute.find('=');
-        std::string key = Lowered(Trimmed(attribute.substr(0, equals)));
-        std::string argument =
-            equals == std::string::npos ? std::string() : Trimmed(attribute.substr(equals + 1));
+        const std::string_view attribute = TrimBlanks(parts[i]);
+        const std::size_t equals = attribute.find('=');
+        const std::string key = ToLowerCase(TrimBlanks(attribute.substr(0, equals)));
+        const std::string argument(equals == std::string_view::npos
+                                       ? std::string_view()
+                                       : TrimBlanks(attribute.substr(equals + 1)));
         if (key == "expires") {
             // An expiry that cannot be read is ignored; one at or before 1970 has passed.
             time_t when = curl_getdate(argument.c_str(), nullptr);
@@ -195,7 +170,7 @@ bool InternetSetCookie(const std::string& url, const std::string& name, const st
                 expires = when <= 0 ? 1 : static_cast<long long>(when);
             }
         } else if (key == "domain" && !argument.empty()) {
-            std::string wanted = Lowered(argument);
+            std::string wanted = ToLowerCase(argument);
             if (wanted.starts_with(".")) {
                 wanted.erase(0, 1);
             }
@@ -215,7 +190,7 @@ bool InternetSetCookie(const std::string& url, const std::string& name, const st
     std::string line = (httpOnly ? "#HttpOnly_" : "") + std::string(tailMatch ? "." : "") + domain +
                        "\t" + (tailMatch ? "TRUE" : "FALSE") + "\t" + path + "\t" +
                        (secure ? "TRUE" : "FALSE") + "\t" + std::to_string(expires) + "\t" +
-                       Trimmed(name) + "\t" + value;
+                       std::string(TrimBlanks(name)) + "\t" + value;
     auto easy = StoreHandle();
     return easy && curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, line.c_str()) == CURLE_OK;
 }

@@ -1,5 +1,6 @@
 #include "platform/inet/curl_transfer.h"
 
+#include "platform/inet/curl_handles.h"
 #include "platform/inet/curl_share.h"
 #include "platform/inet/curl_url.h"
 #include "platform/inet/network_settings.h"
@@ -14,12 +15,6 @@
 
 namespace chenglan {
 namespace {
-
-struct ListDeleter
-{
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using ListHolder = std::unique_ptr<curl_slist, ListDeleter>;
 
 // Keeps the easy handle in the multi handle for one transfer.
 class MultiMembership
@@ -48,7 +43,7 @@ private:
 // How long one wait for network activity lasts before the stop flag is looked at again.
 constexpr int kStopCheckIntervalMs = 50;
 
-bool Append(ListHolder& list, const std::string& line)
+bool Append(CurlList& list, const std::string& line)
 {
     curl_slist* grown = curl_slist_append(list.get(), line.c_str());
     if (!grown) {
@@ -168,9 +163,9 @@ bool RedirectTurnsIntoGet(long status, const std::string& verb)
 
 // The header list for libcurl: the caller's lines, then empty values that keep libcurl from
 // adding lines of its own that the caller did not ask for.
-ListHolder HeaderList(const std::vector<std::string>& lines)
+CurlList HeaderList(const std::vector<std::string>& lines)
 {
-    ListHolder list;
+    CurlList list;
     for (const std::string& line : lines) {
         Append(list, line);
     }
@@ -200,8 +195,8 @@ public:
 
 private:
     const std::vector<std::string>& m_lines;
-    ListHolder m_sameOrigin;
-    ListHolder m_anotherOrigin;
+    CurlList m_sameOrigin;
+    CurlList m_anotherOrigin;
 };
 
 void SetServerCredentials(CURL* handle, const TransferRequest& request, bool send)
@@ -326,7 +321,7 @@ TransferResponse PerformTransfer(const TransferRequest& request)
 
     // The lists outlive the lease, which clears the handle's pointers to them.
     HeaderLists headers(request.HeaderLines);
-    ListHolder connectTo;
+    CurlList connectTo;
     TransferHandles::Lease lease = TransferHandles::ForThisThread(request.UseCookieStore);
     if (!lease) {
         return NotSent(CURLE_OUT_OF_MEMORY);

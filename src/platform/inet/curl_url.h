@@ -1,17 +1,9 @@
 #pragma once
 
+#include "platform/inet/curl_handles.h"
 #include "platform/inet/request_url.h"
 
-#include <curl/curl.h>
-#include <memory>
-
 namespace chenglan {
-
-struct CurlUrlDeleter
-{
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-using CurlUrl = std::unique_ptr<CURLU, CurlUrlDeleter>;
 
 // libcurl's URL handle with the scheme, host, port, path and query each set on its own (the
 // port always explicit, the path and query as WireTarget gives them, no fragment); null when

@@ -1,5 +1,6 @@
 #include "platform/inet/redirect_hop.h"
 
+#include "platform/inet/curl_handles.h"
 #include "platform/inet/curl_url.h"
 #include "text/text_helpers.h"
 
@@ -8,12 +9,6 @@
 namespace chenglan {
 namespace {
 
-struct CurlTextDeleter
-{
-    void operator()(char* text) const { curl_free(text); }
-};
-using CurlText = std::unique_ptr<char, CurlTextDeleter>;
-
 std::optional<std::string> PartOf(CURLU* url, CURLUPart part, unsigned int flags = 0)
 {
     char* text = nullptr;
@@ -21,15 +16,6 @@ std::optional<std::string> PartOf(CURLU* url, CURLUPart part, unsigned int flags
         return std::nullopt;
     }
     return std::string(CurlText(text).get());
-}
-
-std::string Trimmed(std::string_view text)
-{
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
 }
 
 } // namespace
@@ -63,15 +49,16 @@ std::vector<std::string> HeaderLinesForAnotherOrigin(const std::vector<std::stri
     std::vector<std::string> carried;
     for (const std::string& line : lines) {
         const std::size_t colon = line.find(':');
-        const std::string name = colon == std::string::npos
-                                     ? std::string()
-                                     : ToLowerCase(Trimmed(line.substr(0, colon)));
+        const std::string name =
+            colon == std::string::npos
+                ? std::string()
+                : ToLowerCase(TrimBlanks(std::string_view(line).substr(0, colon)));
         if (name == "cookie" || name == "authorization") {
             continue;
         }
         if (name == "referer") {
             if (std::optional<std::string> origin =
-                    RefererOrigin(Trimmed(line.substr(colon + 1)))) {
+                    RefererOrigin(TrimBlanks(std::string_view(line).substr(colon + 1)))) {
                 carried.push_back("Referer: " + *origin);
             }
             continue;

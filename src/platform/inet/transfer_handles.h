@@ -1,7 +1,6 @@
 #pragma once
 
-#include <curl/curl.h>
-#include <memory>
+#include "platform/inet/curl_handles.h"
 
 namespace chenglan {
 
@@ -34,18 +33,9 @@ public:
     static Lease ForThisThread(bool useCookieStore);
 
 private:
-    struct EasyDeleter
-    {
-        void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-    };
-    struct MultiDeleter
-    {
-        void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-    };
-
-    std::unique_ptr<CURL, EasyDeleter> m_withCookieStore;
-    std::unique_ptr<CURL, EasyDeleter> m_withoutCookieStore;
-    std::unique_ptr<CURLM, MultiDeleter> m_multi;
+    CurlEasy m_withCookieStore;
+    CurlEasy m_withoutCookieStore;
+    CurlMulti m_multi;
 };
 
 } // namespace chenglan

@@ -1,5 +1,6 @@
 #include "platform/inet/trust_store.h"
 
+#include "platform/inet/curl_handles.h"
 #include "platform/inet/curl_share.h"
 
 #include <openssl/ssl.h>
@@ -10,11 +11,6 @@
 namespace chenglan {
 namespace {
 
-struct EasyDeleter
-{
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-
 struct StoreDeleter
 {
     void operator()(X509_STORE* store) const { X509_STORE_free(store); }
@@ -24,7 +20,7 @@ using Store = std::unique_ptr<X509_STORE, StoreDeleter>;
 // libcurl's built-in bundle and folder: the ones it would read on every connection itself.
 std::pair<std::string, std::string> LibcurlDefaultAuthorities()
 {
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    CurlEasy easy(curl_easy_init());
     char* bundle = nullptr;
     char* folder = nullptr;
     if (easy) {

@@ -1,8 +1,7 @@
 #include "platform/inet/wininet.h"
 
 #include "platform/inet/curl_transfer.h"
-
-#include <algorithm>
+#include "text/text_helpers.h"
 
 namespace chenglan {
 namespace {
@@ -77,10 +76,7 @@ std::optional<std::string> InternetSession::ProxyFor(const std::string& scheme) 
             }
             continue;
         }
-        std::string entryScheme = entry.substr(0, equals);
-        std::transform(entryScheme.begin(), entryScheme.end(), entryScheme.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (entryScheme == scheme) {
+        if (ToLowerCase(std::string_view(entry).substr(0, equals)) == scheme) {
             return entry.substr(equals + 1);
         }
     }
