@@ -1,5 +1,5 @@
 #include "platform/files/files.h"
-#include "temp_directory.h"
+#include "tests/support/temp_directory.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -7,10 +7,6 @@
 
 namespace chenglan {
 namespace {
-
-using test::ReadWholeFile;
-using test::TempDirectory;
-using test::WriteWholeFile;
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,6 @@
 #include "platform/files/files.h"
 #include "robot/skins/skin.h"
-#include "tests/platform/files/temp_directory.h"
+#include "tests/support/temp_directory.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -19,10 +19,6 @@
 
 namespace chenglan {
 namespace {
-
-using test::ReadWholeFile;
-using test::TempDirectory;
-using test::WriteWholeFile;
 
 QApplication& App()
 {
