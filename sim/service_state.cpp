@@ -85,6 +85,9 @@ SimulatedService::State::State(Scenario scenario, ServiceHosts hosts)
     : m_scenario(std::move(scenario)), m_hosts(std::move(hosts)), m_random(20260417)
 {
     m_members = m_scenario.members.empty() ? MakeMembers(m_scenario, m_random) : m_scenario.members;
+    for (const ScenarioMember& member : m_members) {
+        m_member_names.insert(member.user_name);
+    }
     m_avatar = m_scenario.avatar.empty() ? AvatarJpeg() : m_scenario.avatar;
     for (const auto& [at, ret] : m_scenario.send_ret_by_member) {
         if (at < m_members.size()) {

@@ -14,6 +14,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace chenglan::sim {
@@ -111,7 +112,8 @@ public:
 
     Scenario m_scenario;
     ServiceHosts m_hosts;
-    std::vector<ScenarioMember> m_members; // made at the start, never changed after
+    std::vector<ScenarioMember> m_members;          // made at the start, never changed after
+    std::unordered_set<std::string> m_member_names; // their user names, for the send checks
     std::vector<std::uint8_t> m_avatar;
     std::map<std::string, int> m_send_ret;
 
@@ -122,6 +124,9 @@ public:
     std::vector<RecordedRequest> m_requests;
     std::vector<Problem> m_problems;
     std::vector<SentMessage> m_sent;
+    // The ids of m_sent: a send is checked against every earlier one without a walk through
+    // them all, so a long run's answers come as fast as its first.
+    std::unordered_set<std::string> m_sent_ids;
     std::map<Endpoint, std::deque<Fault>> m_faults;
     std::deque<std::pair<std::string, std::string>> m_scripted_sync_checks; // retcode, selector
     std::function<void(const RecordedRequest&)> m_observer;

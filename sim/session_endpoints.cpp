@@ -453,9 +453,7 @@ Answer HandleSendMsg(SimulatedService::State& state, const Call& call)
         problems.push_back("Msg.ClientMsgId differs from Msg.LocalID");
     }
     // The service takes a repeated id for a message it already has.
-    if (std::any_of(state.m_sent.begin(), state.m_sent.end(), [&](const SentMessage& earlier) {
-            return earlier.local_id == sent.local_id;
-        })) {
+    if (state.m_sent_ids.contains(sent.local_id)) {
         problems.push_back("Msg.LocalID " + sent.local_id + " repeats an earlier message's id");
     }
     if (text(body, "Scene") != "0") {
@@ -471,16 +469,14 @@ Answer HandleSendMsg(SimulatedService::State& state, const Call& call)
         state.AddProblem(call, "Msg.FromUserName " + from + " is not the account's " +
                                    session->keys.own_user_name);
     }
-    bool known =
-        std::any_of(state.m_members.begin(), state.m_members.end(),
-                    [&](const ScenarioMember& m) { return m.user_name == sent.to_user_name; });
-    if (!known) {
+    if (!state.m_member_names.contains(sent.to_user_name)) {
         state.AddProblem(call, "Msg.ToUserName " + sent.to_user_name + " is no contact");
         sent.ret = 1204;
     } else if (auto found = state.m_send_ret.find(sent.to_user_name);
                found != state.m_send_ret.end()) {
         sent.ret = found->second;
     }
+    state.m_sent_ids.insert(sent.local_id);
     state.m_sent.push_back(sent);
     bool ok = sent.ret == 0;
     return JsonAnswer(Json{{"BaseResponse", BaseResponse(sent.ret)},
