@@ -8,13 +8,6 @@
 
 namespace chenglan {
 
-namespace {
-
-// libcurl's CURLE_URL_MALFORMAT, which our layers also give when a URL names no host.
-constexpr int kNothingCouldBeSent = 3;
-
-} // namespace
-
 bool RequestUntilAnswered(WorkerContext& worker, const gui::Unit& statusLabel,
                           const std::function<void(RequestOutcome& outcome)>& request)
 {
@@ -29,7 +22,7 @@ bool RequestUntilAnswered(WorkerContext& worker, const gui::Unit& statusLabel,
         if (worker.Stopped()) {
             return false;
         }
-        if (WholeAnswerCame(outcome) || outcome.TransportCode == kNothingCouldBeSent) {
+        if (WholeAnswerCame(outcome) || outcome.NotSent()) {
             if (labelBefore) {
                 gui.RunOnUiThread([&gui, statusLabel, labelBefore] {
                     gui.SetCaption(statusLabel, *labelBefore);

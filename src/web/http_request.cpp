@@ -19,7 +19,7 @@ void NoteNotSent(const HttpRequestParams& params)
 {
     if (params.Outcome) {
         *params.Outcome = RequestOutcome();
-        params.Outcome->TransportCode = 3; // CURLE_URL_MALFORMAT: nothing could be sent
+        params.Outcome->TransportCode = RequestOutcome::kNotSent;
         params.Outcome->TransportMessage = "the URL gives no usable host, port or path";
     }
 }

@@ -285,6 +285,8 @@ CURLcode FollowRedirects(CURLM* multi, CURL* handle, const TransferRequest& requ
     return result;
 }
 
+static_assert(RequestOutcome::kNotSent == CURLE_URL_MALFORMAT);
+
 TransferResponse NotSent(CURLcode code)
 {
     TransferResponse response;

@@ -19,7 +19,12 @@ struct RequestOutcome
     int HttpStatus = 0;           // status of the last response received; 0 when none was
     bool Stopped = false;         // aborted through the stop flag
 
+    // libcurl's CURLE_URL_MALFORMAT, which the layers also give for a URL that names no host
+    // that could be asked: the request never went out.
+    static constexpr int kNotSent = 3;
+
     bool Answered() const { return HttpStatus > 0 && !Stopped; }
+    bool NotSent() const { return TransportCode == kNotSent; }
 };
 
 } // namespace chenglan
