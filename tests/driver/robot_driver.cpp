@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <memory>
+#include <thread>
 
 namespace chenglan::testing {
 
@@ -53,6 +56,14 @@ bool RobotDriver::WaitUntil(const std::function<bool()>& condition,
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
+}
+
+bool RobotDriver::RunQueuedUiJobs(std::chrono::milliseconds timeout)
+{
+    // Queued from another thread, as a worker queues; on the UI thread it would run at once.
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    std::thread([this, ran] { Gui().RunOnUiThread([ran] { ran->store(true); }); }).join();
+    return WaitUntil([ran] { return ran->load(); }, timeout);
 }
 
 bool RobotDriver::LoggedIn()

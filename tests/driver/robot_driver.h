@@ -34,6 +34,9 @@ public:
     // by every event, so the moment a queued control write lands is seen at once.
     static bool WaitUntil(const std::function<bool()>& condition,
                           std::chrono::milliseconds timeout);
+    // Runs every job that workers have queued for the UI thread so far: the queue keeps its
+    // order, so once a job queued now has run, all before it have. False after the time-out.
+    bool RunQueuedUiJobs(std::chrono::milliseconds timeout);
     // Presses 登陆 and waits until the session's contact list is shown (the button reads 注销).
     bool LogIn(std::chrono::milliseconds timeout);
     bool LoggedIn();

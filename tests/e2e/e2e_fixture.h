@@ -63,6 +63,9 @@ protected:
         return RobotDriver::WaitUntil(condition, timeout);
     }
 
+    // Runs every job that workers have queued for the UI thread so far.
+    bool RunQueuedUiJobs() { return m_driver->RunQueuedUiJobs(std::chrono::seconds(15)); }
+
     // Texts of the windows, as UTF-8.
     std::string Caption(const gui::Unit& unit) { return m_driver->Caption(unit); }
     std::string Content(const gui::Unit& unit) { return m_driver->Content(unit); }

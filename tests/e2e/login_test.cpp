@@ -137,7 +137,9 @@ TEST_F(EndToEndTest, ASecondPressWhileTheLoginWindowIsLoadedStartsNoSecondWorker
     Gui().SetVisible(controls::kLoginWindowUnit, false);
     Click(controls::kLoginButton);
     EXPECT_TRUE(LoginWindowVisible());
-    QTest::qWait(300);
+    // A worker is started on the UI thread, at the press or by a job it queued.
+    ASSERT_TRUE(RunQueuedUiJobs());
+    EXPECT_EQ(robot().Workers().LoginWorkersStarted(), 1u);
     EXPECT_EQ(Service().RequestCount(Endpoint::JsLogin), 1u);
     EXPECT_EQ(robot().Workers().RunningCount(), 1u);
 }

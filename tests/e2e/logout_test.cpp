@@ -96,11 +96,12 @@ TEST_F(LogoutTest, LogoutEndsTheSessionAndOffersANewCode)
     // The logout's own requests keep their order; the new login waits for neither.
     EXPECT_LT(logout[0].index, startPage[0].index);
 
-    // One new login worker; the old long poll was ended, not left to fail later.
-    QTest::qWait(300);
+    // One new login worker; the old long poll was ended, not left to fail later. Once it has
+    // ended and what it queued has run, a second new login would have been started.
+    EXPECT_TRUE(WaitFor([this] { return robot().Workers().RunningCount() == 1; }));
+    ASSERT_TRUE(RunQueuedUiJobs());
     EXPECT_EQ(Service().RequestCount(Endpoint::JsLogin), jslogins + 1);
     EXPECT_EQ(robot().Workers().LoginWorkersStarted(), 2u);
-    EXPECT_TRUE(WaitFor([this] { return robot().Workers().RunningCount() == 1; }));
     EXPECT_TRUE(Service().Problems().empty());
 }
 

@@ -365,12 +365,12 @@ TEST_F(LongPollTest, ALongSilenceEndsTheSessionOnce)
     // ... and the check was asked again several times in it.
     EXPECT_GE(Service().RequestCount(Endpoint::SyncCheck), checks + 3);
     ASSERT_TRUE(Service().WaitForRequest(Endpoint::JsLogin, 2));
-    QTest::qWait(1000);
+    // The old poll ended: only the new login worker, which stays at its code, runs. Whatever
+    // the old one queued has run by now, so steps run twice would have started a third login.
+    EXPECT_TRUE(WaitFor([this] { return robot().Workers().RunningCount() == 1; }));
+    ASSERT_TRUE(RunQueuedUiJobs());
     EXPECT_EQ(robot().Workers().LoginWorkersStarted(), 2u);
     EXPECT_EQ(Service().RequestCount(Endpoint::JsLogin), 2u);
-    const std::size_t checksAtEnd = Service().RequestCount(Endpoint::SyncCheck);
-    QTest::qWait(500);
-    EXPECT_EQ(Service().RequestCount(Endpoint::SyncCheck), checksAtEnd); // the old poll ended
 }
 
 TEST_F(LongPollTest, StepsQueuedByAnEndedPollRunOnlyWhileItsLoginIsTheCurrentOne)
@@ -429,7 +429,8 @@ TEST_F(LongPollTest, StepsQueuedByAnEndedPollRunOnlyWhileItsLoginIsTheCurrentOne
                 box->accept();
             }
         }
-        QTest::qWait(300);
+        // The steps ran before the newest login's first write: a login they started would be
+        // counted by now.
         EXPECT_EQ(robot().Workers().LoginWorkersStarted(), 2u);
         EXPECT_EQ(Service().RequestCount(Endpoint::JsLogin), 2u);
         EXPECT_EQ(Caption(controls::kLoginStatusLabel), "请扫描二维码登陆，");

@@ -154,6 +154,7 @@ TEST_F(SendTest, NoTickedRowShowsTheBoxAndSendsNothing)
     EXPECT_EQ(box->windowTitle(), QStringLiteral("信息："));
     EXPECT_EQ(box->icon(), QMessageBox::Warning);
     box->accept();
-    QTest::qWait(200);
+    // Once the send worker has ended, no message of its can come any more.
+    EXPECT_TRUE(WaitFor([this] { return robot().Workers().RunningCount() == 1; }));
     EXPECT_EQ(Service().RequestCount(Endpoint::SendMsg), 0u);
 }
