@@ -138,7 +138,9 @@ Answer HandleLoginPoll(SimulatedService::State& state, const Call& call)
             if (login.ticket.empty()) {
                 login.ticket = state.RandomText(kIdAlphabet, 28) + "@qrticket_0";
             }
-            return Script("window.code=200;\nwindow.redirect_uri=\"https://" + state.m_hosts.web +
+            const std::string& host =
+                scenario.redirect_host.empty() ? state.m_hosts.web : scenario.redirect_host;
+            return Script("window.code=200;\nwindow.redirect_uri=\"https://" + host +
                           "/cgi-bin/mmwebwx-bin/webwxnewloginpage?ticket=" + login.ticket +
                           "&uuid=" + login.uuid +
                           "&lang=zh_CN&scan=" + std::to_string(UnixSeconds()) + "\";");

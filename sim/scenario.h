@@ -74,6 +74,8 @@ struct Scenario
     std::optional<int> expire_at_poll;
     // The confirmation (answer 200) names no redirect address.
     bool confirm_without_redirect = false;
+    // The host that the confirmation's redirect address names; the web host when empty.
+    std::string redirect_host;
     // The picture sent with the scan (JPEG); a generated one when empty.
     std::vector<std::uint8_t> avatar;
 

@@ -62,8 +62,11 @@ std::optional<GbkText> PollQrLogin(WorkerContext& worker)
 
     GbkText answer;
     GbkText code;
+    // The service holds each poll open until it has news, and its answers are the only pacing
+    // while it gives a code. A page without one (empty, or not the service's) came at once,
+    // and so would the next: that one waits a pause that grows while no code comes.
+    RetryBackoff codeless(robot.Config().timings);
     while (code != "200") {
-        // The service holds each poll open until it has news: its answers are the only pacing.
         bool answered =
             RequestUntilAnswered(worker, controls::kLoginStatusLabel, [&](RequestOutcome& outcome) {
                 GbkText uuid = robot.Session().Get(&SessionFields::LoginUuid);
@@ -75,6 +78,13 @@ std::optional<GbkText> PollQrLogin(WorkerContext& worker)
             return std::nullopt;
         }
         code = TextBetween(answer, "window.code=", ";");
+        if (code.empty()) {
+            if (!worker.Wait(codeless.Next())) {
+                return std::nullopt;
+            }
+            continue;
+        }
+        codeless.Reset();
         if (code == "400") {
             // Expired: a successor with a new uuid takes over and this worker ends.
             robot.StartLoginWorker();

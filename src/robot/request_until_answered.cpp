@@ -22,7 +22,7 @@ bool RequestUntilAnswered(WorkerContext& worker, const gui::Unit& statusLabel,
         if (worker.Stopped()) {
             return false;
         }
-        if (WholeAnswerCame(outcome) || outcome.NotSent()) {
+        if (ServiceAnswered(outcome) || outcome.NotSent) {
             if (labelBefore) {
                 gui.RunOnUiThread([&gui, statusLabel, labelBefore] {
                     gui.SetCaption(statusLabel, *labelBefore);
@@ -41,6 +41,12 @@ bool RequestUntilAnswered(WorkerContext& worker, const gui::Unit& statusLabel,
             return false;
         }
     }
+}
+
+bool ServiceAnswered(const RequestOutcome& outcome)
+{
+    const bool serverError = outcome.HttpStatus >= 500 && outcome.HttpStatus <= 599;
+    return outcome.WholeAnswerCame() && !serverError;
 }
 
 } // namespace chenglan

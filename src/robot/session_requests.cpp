@@ -28,7 +28,7 @@ Bytes SendWithSessionJar(const WorkerContext& worker, Params params, RequestOutc
     params.Stop = worker.Flag();
     params.Outcome = outcome != nullptr ? outcome : &ownOutcome;
     Bytes answer = send(params);
-    if (!worker.Stopped() && WholeAnswerCame(*params.Outcome)) {
+    if (!worker.Stopped() && params.Outcome->WholeAnswerCame()) {
         session.MergeIntoJar([&returned](const GbkText& current) {
             GbkText merged = current;
             return MergeCookies(merged, returned);

@@ -88,7 +88,7 @@ void SyncCheckLoop(WorkerContext& worker)
         if (worker.Stopped()) {
             return;
         }
-        if (!WholeAnswerCame(outcome) || FindInText(answer, "retcode:\"") == -1) {
+        if (!outcome.WholeAnswerCame() || FindInText(answer, "retcode:\"") == -1) {
             if (SteadyClock::now() - lastRetcode >= timings.sessionSilenceLimit) {
                 RunLostSessionSteps(worker);
                 return;

@@ -20,11 +20,6 @@ bool WorkerContext::Wait(std::chrono::milliseconds duration) const
     return !wake.wait_for(lock, m_stop, duration, [] { return false; }) && !Stopped();
 }
 
-bool WholeAnswerCame(const RequestOutcome& outcome)
-{
-    return outcome.Answered() && outcome.TransportCode == 0;
-}
-
 std::chrono::milliseconds RetryBackoff::Next()
 {
     std::chrono::milliseconds now = m_next;

@@ -40,10 +40,6 @@ private:
     std::stop_callback<RaiseFlag> m_raiseOnStop;
 };
 
-// Whether a whole answer came, of any status. A connection that closed before the end of the
-// answer, or a time-out in the middle of it, counts as no answer.
-bool WholeAnswerCame(const RequestOutcome& outcome);
-
 // The pause before the next try after a request that got no answer at all: short at first,
 // doubling up to a ceiling, and back to short once an answer comes.
 class RetryBackoff

@@ -18,9 +18,7 @@ constexpr int kEmptyHeaderBlockSize = 5000;
 void NoteNotSent(const HttpRequestParams& params)
 {
     if (params.Outcome) {
-        *params.Outcome = RequestOutcome();
-        params.Outcome->TransportCode = RequestOutcome::kNotSent;
-        params.Outcome->TransportMessage = "the URL gives no usable host, port or path";
+        *params.Outcome = RequestOutcome::Refused("the URL gives no usable host, port or path");
     }
 }
 

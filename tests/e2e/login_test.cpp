@@ -212,6 +212,47 @@ TEST_F(EndToEndTest, AQrImageWithoutAnswerIsAskedForAgainAfterGrowingPauses)
     EXPECT_TRUE(Service().Problems().empty());
 }
 
+TEST_F(EndToEndTest, ALoginPollAnsweredWithoutACodeWaitsAGrowingPause)
+{
+    // Pages that come at once and carry no window.code: the service's hold no longer paces the
+    // poll, so the robot does, with pauses that grow while such pages come; once the service
+    // answers again, the login completes with the same code.
+    struct Row
+    {
+        sim::Fault fault;
+        const char* label; // the login window's label meanwhile
+    };
+    const Row table[] = {
+        {sim::Fault::BadGateway, "无法连接服务器，正在重试……"},
+        {sim::Fault::EmptyBody, "请扫描二维码登陆，"},
+    };
+    Timings().retryFirst = 100ms;
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.label);
+        Start(ManualLogin());
+        Service().InjectFault(Endpoint::LoginPoll, row.fault, 1000);
+        Click(controls::kLoginButton);
+        ASSERT_TRUE(Service().WaitForRequest(Endpoint::LoginPoll, 5));
+        EXPECT_TRUE(WaitFor([&] { return Caption(controls::kLoginStatusLabel) == row.label; }));
+
+        // A handful of polls in the first second and a half, not thousands: the pauses between
+        // them are 100, 200, 400 and 800 ms at least.
+        const std::vector<sim::RecordedRequest> polls = Service().Requests(Endpoint::LoginPoll);
+        ASSERT_GE(polls.size(), 5u);
+        for (std::size_t i = 1; i < 5; ++i) {
+            SCOPED_TRACE("pause " + std::to_string(i));
+            EXPECT_GE(polls[i].time - polls[i - 1].time, 100ms * (1 << (i - 1)));
+        }
+
+        Service().ClearFaults(Endpoint::LoginPoll);
+        Service().ConfirmNow();
+        ASSERT_TRUE(WaitFor([this] { return Caption(controls::kLoginButton) == "注销"; }));
+        EXPECT_EQ(Service().RequestCount(Endpoint::JsLogin), 1u);
+        EXPECT_TRUE(Service().Problems().empty());
+        EndProgram();
+    }
+}
+
 TEST_F(EndToEndTest, ClosingTheProgramDuringTheLoginPollEndsAtOnce)
 {
     sim::Scenario scenario = ManualLogin();

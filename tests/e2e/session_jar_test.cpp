@@ -59,7 +59,7 @@ TEST_F(EndToEndTest, TheSessionJarTakesCookiesOnlyFromAWholeAnswer)
             ASSERT_EQ(server.Requests().size(), 1u);
             EXPECT_NE(server.Requests()[0].find("\r\nCookie: " + jar + "\r\n"), std::string::npos)
                 << server.Requests()[0];
-            EXPECT_EQ(WholeAnswerCame(outcome), row.whole) << outcome.TransportMessage;
+            EXPECT_EQ(outcome.WholeAnswerCame(), row.whole) << outcome.TransportMessage;
             const GbkText after = robot().Session().Get(&SessionFields::Cookies);
             if (row.whole) {
                 EXPECT_NE(after.find("wxsid=renewed"), GbkText::npos) << after;

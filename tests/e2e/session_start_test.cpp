@@ -1,5 +1,6 @@
-// The session start when an answer does not come whole: the login page, webwxinit and
-// webwxgetcontact are asked again until one does, and the session starts as it would have.
+// The login and the session start when the network answers in the service's place (an answer
+// cut half way, a gateway's error page): each request is asked again until the service
+// answers, and the session starts as it would have.
 #include "e2e_fixture.h"
 #include "robot/core/session_state.h"
 
@@ -12,8 +13,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr const char* kUnreachable = "无法连接服务器，正在重试……";
-
-const Endpoint kSessionStart[] = {Endpoint::LoginPage, Endpoint::WebInit, Endpoint::GetContact};
 
 sim::Scenario ThreeMembers()
 {
@@ -41,8 +40,8 @@ class SessionStartTest : public EndToEndTest
 protected:
     // The session that the service opened last has started in full: every later request carries
     // its keys and cookies, the sync key and the names came from webwxinit, the rows from
-    // webwxgetcontact, and no second login began.
-    void ExpectTheSessionStarted()
+    // webwxgetcontact, and no second login began (jslogin asked for as often as given).
+    void ExpectTheSessionStarted(std::size_t jsLogins = 1)
     {
         ASSERT_TRUE(WaitFor([this] { return Caption(controls::kLoginButton) == "注销"; }));
         ASSERT_TRUE(Service().WaitForRequest(Endpoint::SyncCheck));
@@ -83,33 +82,45 @@ protected:
         EXPECT_EQ(Cell(1, controls::kColumnNumber), "3");
         EXPECT_EQ(Cell(1, controls::kColumnUserName), "@@g3");
 
-        EXPECT_EQ(Service().RequestCount(Endpoint::JsLogin), 1u);
+        EXPECT_EQ(Service().RequestCount(Endpoint::JsLogin), jsLogins);
         EXPECT_EQ(robot().Workers().LoginWorkersStarted(), 1u);
         EXPECT_FALSE(LoginWindowVisible());
         EXPECT_TRUE(Service().Problems().empty());
     }
 };
 
-TEST_F(SessionStartTest, AnAnswerCutHalfWayIsAskedForAgain)
+TEST_F(SessionStartTest, WhatTheNetworkAnswersInTheServicesPlaceIsAskedForAgain)
 {
+    // Each request of the login and the session start, answered once by the network: the
+    // answer cut half way (status line, headers and half the body, then a reset), or a
+    // gateway's error page (502, a little HTML) that the service never saw.
+    const Endpoint endpoints[] = {Endpoint::JsLogin,   Endpoint::QrCode,  Endpoint::LoginPoll,
+                                  Endpoint::LoginPage, Endpoint::WebInit, Endpoint::GetContact};
+    const sim::Fault faults[] = {sim::Fault::CutMidBody, sim::Fault::BadGateway};
     Timings().retryFirst = 100ms;
-    for (const Endpoint endpoint : kSessionStart) {
-        SCOPED_TRACE(std::string(sim::EndpointName(endpoint)) + " cut half way once");
-        Start(ThreeMembers());
-        Service().InjectFault(endpoint, sim::Fault::CutMidBody);
-        Click(controls::kLoginButton);
-        ExpectTheSessionStarted();
+    for (const sim::Fault fault : faults) {
+        for (const Endpoint endpoint : endpoints) {
+            Start(ThreeMembers());
+            Service().InjectFault(endpoint, fault);
+            SCOPED_TRACE(std::string(sim::EndpointName(endpoint)) + " answered once so");
+            Click(controls::kLoginButton);
+            ExpectTheSessionStarted(endpoint == Endpoint::JsLogin ? 2 : 1);
 
-        // Asked exactly once more: the first answer went out cut, status line, headers and
-        // half of its body.
-        const std::vector<sim::RecordedRequest> asked = Service().Requests(endpoint);
-        ASSERT_EQ(asked.size(), 2u);
-        EXPECT_EQ(asked[0].fault, "cut mid-body");
-        EXPECT_FALSE(asked[0].answer.empty());
-        EXPECT_EQ(asked[1].fault, "");
-        EXPECT_EQ(asked[1].target.substr(0, asked[1].target.find('?')),
-                  asked[0].target.substr(0, asked[0].target.find('?')));
-        EndProgram();
+            // Asked again for the same thing: the first answer went out as the fault made it.
+            const std::vector<sim::RecordedRequest> asked = Service().Requests(endpoint);
+            ASSERT_GE(asked.size(), 2u);
+            SCOPED_TRACE(asked[0].fault);
+            EXPECT_FALSE(asked[0].fault.empty());
+            EXPECT_FALSE(asked[0].answer.empty());
+            EXPECT_EQ(asked[1].fault, "");
+            EXPECT_EQ(asked[1].target.substr(0, asked[1].target.find('?')),
+                      asked[0].target.substr(0, asked[0].target.find('?')));
+            EXPECT_EQ(asked[1].Query("uuid"), asked[0].Query("uuid"));
+            if (endpoint != Endpoint::LoginPoll) {
+                EXPECT_EQ(asked.size(), 2u);
+            }
+            EndProgram();
+        }
     }
 }
 
@@ -149,22 +160,39 @@ TEST_F(SessionStartTest, WhileNoWholeAnswerComesTheWindowInViewSaysSo)
     }
 }
 
-TEST_F(SessionStartTest, AConfirmationThatNamesNoRedirectGoesOnAtOnce)
+TEST_F(SessionStartTest, AConfirmationThatNamesNoHostThatCouldAnswerGoesOnAtOnce)
 {
-    // No page, webwxinit or contact list can be asked for without a host: nothing is asked
-    // again, and the session starts at once with empty keys, as after failed requests.
-    sim::Scenario scenario;
-    scenario.confirm_without_redirect = true;
-    // The long poll's host is then the prefix alone: keep it on loopback.
-    Start(scenario, {{"CHENGLAN_PUSH_PREFIX", "push.nowhere.test"}});
-    SendHostTo("push.nowhere.test", Service().HttpsPort());
-    Click(controls::kLoginButton);
-    ASSERT_TRUE(WaitFor([this] { return Caption(controls::kLoginButton) == "注销"; }));
-    EXPECT_EQ(Service().RequestCount(Endpoint::LoginPage), 0u);
-    EXPECT_EQ(Service().RequestCount(Endpoint::WebInit), 0u);
-    EXPECT_EQ(Service().RequestCount(Endpoint::GetContact), 0u);
-    EXPECT_EQ(robot().Session().Get(&SessionFields::WebHost), "");
-    EXPECT_EQ(robot().Session().Get(&SessionFields::Sid), "");
-    EXPECT_EQ(RowCount(), 0);
-    EXPECT_FALSE(LoginWindowVisible());
+    // No page, webwxinit or contact list can be asked for without a host that a host name can
+    // be: none of them goes out or is asked again, and the session starts at once with empty
+    // keys, as after failed requests.
+    struct Row
+    {
+        const char* name;
+        bool withoutRedirect;
+        const char* redirectHost;
+        const char* webHost; // as the session keeps it
+    };
+    const Row table[] = {
+        {"no redirect address", true, "", ""},
+        {"a host with user-info", false, "user@wx.test", "user@wx.test"},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.name);
+        sim::Scenario scenario;
+        scenario.confirm_without_redirect = row.withoutRedirect;
+        scenario.redirect_host = row.redirectHost;
+        // Without a web host the long poll's host is the prefix alone: keep it on loopback.
+        Start(scenario, {{"CHENGLAN_PUSH_PREFIX", "push.nowhere.test"}});
+        SendHostTo("push.nowhere.test", Service().HttpsPort());
+        Click(controls::kLoginButton);
+        ASSERT_TRUE(WaitFor([this] { return Caption(controls::kLoginButton) == "注销"; }));
+        EXPECT_EQ(Service().RequestCount(Endpoint::LoginPage), 0u);
+        EXPECT_EQ(Service().RequestCount(Endpoint::WebInit), 0u);
+        EXPECT_EQ(Service().RequestCount(Endpoint::GetContact), 0u);
+        EXPECT_EQ(robot().Session().Get(&SessionFields::WebHost), row.webHost);
+        EXPECT_EQ(robot().Session().Get(&SessionFields::Sid), "");
+        EXPECT_EQ(RowCount(), 0);
+        EXPECT_FALSE(LoginWindowVisible());
+        EndProgram();
+    }
 }

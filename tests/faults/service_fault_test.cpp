@@ -75,7 +75,7 @@ TEST_F(ServiceFaultTest, AnEmptyAnswerFromEachEndpointInTurnEndsInItsState)
     };
     const Row table[] = {
         {Endpoint::JsLogin, true, 2, "no uuid: its poll finds it expired, a new login"},
-        {Endpoint::LoginPoll, true, 1, "polled past at once"},
+        {Endpoint::LoginPoll, true, 1, "polled again after a pause"},
         {Endpoint::LoginPage, true, 2, "no keys: the session is lost, a new login"},
         {Endpoint::WebInit, true, 1, "no sync key or name, the list still comes"},
         {Endpoint::GetContact, false, 1, "an empty list"},

@@ -358,6 +358,7 @@ TEST_P(HttpRequestNoAnswerTest, GivesTheOutputsOfAFailedSend)
     EXPECT_FALSE(caller.Outcome.Answered());
     EXPECT_NE(caller.Outcome.TransportCode, 0);
     EXPECT_FALSE(caller.Outcome.TransportMessage.empty());
+    EXPECT_EQ(caller.Outcome.NotSent, GetParam().neverSent);
     EXPECT_EQ(caller.ReturnedHeaders, GbkText(5000, ' '));
     EXPECT_EQ(!Received().empty(), GetParam().reachesServer);
     EXPECT_EQ(caller.ReturnedCookies, "");
@@ -383,6 +384,7 @@ TEST_P(HttpRequestBrokenAnswerTest, KeepsWhatWasRead)
     const Bytes body = SendRow(caller, params, HttpRequest);
     EXPECT_NE(caller.Outcome.TransportCode, 0);
     EXPECT_EQ(caller.Outcome.Stopped, stopped);
+    EXPECT_FALSE(caller.Outcome.NotSent);
     if (stopped) {
         EXPECT_TRUE(body.empty());
         return;

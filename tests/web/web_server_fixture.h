@@ -126,6 +126,7 @@ struct NoAnswerCase
     Arrange arrange;
     const char* path; // on https://wx.test
     bool reachesServer;
+    bool neverSent = false; // refused by the layer before it went out
 };
 
 // Rows show by their names in test output.
@@ -140,7 +141,7 @@ inline const NoAnswerCase kNoResponseCases[] = {
     {"untrusted_certificate", NoAnswerCase::Arrange::TrustOnlyAStranger, "/cookies", false},
     {"never_answered", NoAnswerCase::Arrange::Nothing, "/never", true},
     {"stopped_unanswered", NoAnswerCase::Arrange::StopOnceReceived, "/never", true},
-    {"host_that_no_host_name_can_be", NoAnswerCase::Arrange::Nothing, "@x/plain", false},
+    {"host_that_no_host_name_can_be", NoAnswerCase::Arrange::Nothing, "@x/plain", false, true},
 };
 
 // The status line, a Set-Cookie and part of the body arrive, then the transfer fails.

@@ -232,6 +232,7 @@ TEST_P(WinHttpNoAnswerTest, GivesTheFailureOutcome)
     EXPECT_NE(caller.Outcome.TransportCode, 0);
     EXPECT_EQ(caller.Outcome.Stopped,
               GetParam().arrange == NoAnswerCase::Arrange::StopOnceReceived);
+    EXPECT_EQ(caller.Outcome.NotSent, GetParam().neverSent);
 }
 
 INSTANTIATE_TEST_SUITE_P(NoResponse, WinHttpNoAnswerTest, ::testing::ValuesIn(kNoResponseCases),

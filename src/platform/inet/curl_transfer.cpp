@@ -285,13 +285,13 @@ CURLcode FollowRedirects(CURLM* multi, CURL* handle, const TransferRequest& requ
     return result;
 }
 
-static_assert(RequestOutcome::kNotSent == CURLE_URL_MALFORMAT);
+static_assert(RequestOutcome::kUrlRefused == CURLE_URL_MALFORMAT);
 
+// A transfer that ends before anything went out; the code tells why, as libcurl would.
 TransferResponse NotSent(CURLcode code)
 {
     TransferResponse response;
-    response.Outcome.TransportCode = static_cast<int>(code);
-    response.Outcome.TransportMessage = curl_easy_strerror(code);
+    response.Outcome = RequestOutcome::Refused(curl_easy_strerror(code), static_cast<int>(code));
     return response;
 }
 

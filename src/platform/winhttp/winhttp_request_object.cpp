@@ -92,6 +92,7 @@ bool WinHttpRequestObject::Send(const Bytes& body)
 bool WinHttpRequestObject::SendBody(const Bytes& body, bool bodyGiven)
 {
     if (!m_opened) {
+        m_outcome = RequestOutcome::Refused("the request was not opened with a verb and a URL");
         return false;
     }
     TransferRequest transfer;
@@ -136,7 +137,7 @@ bool WinHttpRequestObject::SendBody(const Bytes& body, bool bodyGiven)
     m_outcome = std::move(response.Outcome);
     // A transfer that fails, even after the status line, leaves no answer: nothing of what
     // arrived before the failure (status, cookies, part of a body) counts.
-    if (m_outcome.TransportCode != 0 || !m_outcome.Answered()) {
+    if (!m_outcome.WholeAnswerCame()) {
         m_responseBody.clear();
         m_rawHeaders.clear();
         m_outcome.HttpStatus = 0;
