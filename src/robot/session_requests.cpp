@@ -1,5 +1,6 @@
 #include "robot/session_requests.h"
 
+#include "robot/request_until_answered.h"
 #include "robot/robot.h"
 #include "robot/worker_context.h"
 #include "web/cookie_jar.h"
@@ -13,8 +14,9 @@ namespace chenglan {
 namespace {
 
 // The round trip for either request operation: the session's jar as it stands now is sent, and
-// the answer's cookies are merged once into the jar as it stands when the answer is in. Only an
-// answer that came whole sets the jar: a cut one may carry part of its cookies.
+// the answer's cookies are merged once into the jar as it stands when the answer is in. Only the
+// service's own answer sets the jar: a cut one may carry part of its cookies, and a gateway's
+// error page carries the gateway's.
 template <typename Params>
 Bytes SendWithSessionJar(const WorkerContext& worker, Params params, RequestOutcome* outcome,
                          Bytes (*send)(const Params& params))
@@ -28,7 +30,7 @@ Bytes SendWithSessionJar(const WorkerContext& worker, Params params, RequestOutc
     params.Stop = worker.Flag();
     params.Outcome = outcome != nullptr ? outcome : &ownOutcome;
     Bytes answer = send(params);
-    if (!worker.Stopped() && params.Outcome->WholeAnswerCame()) {
+    if (!worker.Stopped() && ServiceAnswered(*params.Outcome)) {
         session.MergeIntoJar([&returned](const GbkText& current) {
             GbkText merged = current;
             return MergeCookies(merged, returned);

@@ -10,7 +10,7 @@ class WorkerContext;
 // The session's requests that carry its cookie jar. The jar is read as it stands when the
 // request starts, sent, and the answer's cookies are merged into the jar as it stands when the
 // answer is in, under the session's lock, so no merge overwrites another's. A request of a
-// stopped worker, or one whose answer did not come whole, merges nothing.
+// stopped worker, or one that the service did not answer whole itself, merges nothing.
 
 // HttpRequest (GET, or POST with the body) with the session's jar.
 Bytes RequestWithSessionJar(const WorkerContext& worker, const GbkText& url, int method,

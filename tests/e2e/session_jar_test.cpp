@@ -1,4 +1,4 @@
-// The session's jar takes the cookies of an answer only when the answer came whole.
+// The session's jar takes the cookies of an answer only when the service's answer came whole.
 #include "e2e_fixture.h"
 #include "robot/core/session_state.h"
 #include "robot/session_requests.h"
@@ -11,23 +11,26 @@
 using namespace chenglan;
 using namespace chenglan::testing;
 
-TEST_F(EndToEndTest, TheSessionJarTakesCookiesOnlyFromAWholeAnswer)
+TEST_F(EndToEndTest, TheSessionJarTakesCookiesOnlyFromAWholeAnswerOfTheService)
 {
-    const std::string head = "HTTP/1.1 200 OK\r\n"
-                             "Set-Cookie: wxsid=renewed; Path=/\r\n"
-                             "Set-Cookie: webwx_data_ticket=renewed; Path=/\r\n"
-                             "Content-Length: 20\r\n";
+    const std::string cookies = "Set-Cookie: wxsid=renewed; Path=/\r\n"
+                                "Set-Cookie: webwx_data_ticket=renewed; Path=/\r\n"
+                                "Content-Length: 20\r\n";
+    const std::string head = "HTTP/1.1 200 OK\r\n" + cookies;
     struct Row
     {
         const char* name;
         std::string reply; // ended by a reset unless whole
         bool whole;
+        bool taken; // its cookies enter the jar
     };
     const Row answers[] = {
-        {"a whole answer", head + "\r\n" + std::string(20, 'x'), true},
-        {"cut half way through the body", head + "\r\n" + std::string(10, 'x'), false},
+        {"a whole answer", head + "\r\n" + std::string(20, 'x'), true, true},
+        {"cut half way through the body", head + "\r\n" + std::string(10, 'x'), false, false},
         {"cut inside the header block", "HTTP/1.1 200 OK\r\nSet-Cookie: wxsid=renewed; Path=/\r\n",
-         false},
+         false, false},
+        {"a gateway's error page",
+         "HTTP/1.1 502 Bad Gateway\r\n" + cookies + "\r\n" + std::string(20, 'x'), true, false},
     };
     struct Request
     {
@@ -61,7 +64,7 @@ TEST_F(EndToEndTest, TheSessionJarTakesCookiesOnlyFromAWholeAnswer)
                 << server.Requests()[0];
             EXPECT_EQ(outcome.WholeAnswerCame(), row.whole) << outcome.TransportMessage;
             const GbkText after = robot().Session().Get(&SessionFields::Cookies);
-            if (row.whole) {
+            if (row.taken) {
                 EXPECT_NE(after.find("wxsid=renewed"), GbkText::npos) << after;
                 EXPECT_NE(after.find("webwx_data_ticket=renewed"), GbkText::npos) << after;
             } else {
