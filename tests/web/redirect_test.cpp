@@ -1,6 +1,7 @@
 // What a redirect carries to where it leads. To the original URL's scheme, host and port every
-// line the caller gave; to another scheme, host or port none of the caller's Cookie or
-// Authorization lines and only the origin of the Referer, on every hop, the first one included.
+// line the caller gave; to another scheme, host or port none of the caller's Cookie,
+// Authorization or Host lines, no credentials (a Location's user-info included) and only the
+// origin of the Referer, on every hop, the first one included.
 #include "platform/inet/cookie_store.h"
 #include "platform/inet/http_get_bytes.h"
 #include "platform/inet/redirect_hop.h"
@@ -56,6 +57,8 @@ struct RedirectChain
     const char* name;
     Place start;
     std::vector<Place> hops;
+    const char* userInfo = nullptr; // in every hop's location: http://<userInfo>@host/
+    bool hostLine = false;          // the caller gives a Host line, naming the start's host
 };
 
 void PrintTo(const RedirectChain& chain, std::ostream* out)
@@ -72,6 +75,16 @@ const RedirectChain kChains[] = {
     {"another_port_then_another_host", Place::First, {Place::OtherPort, Place::SecondHost}},
     {"https_another_host", Place::Wx, {Place::SubWx}},
     {"https_same_origin_then_another_host", Place::Wx, {Place::Wx, Place::SubWx}},
+    {"another_host_with_user_info", Place::First, {Place::SecondHost}, "u:pw"},
+    {"another_port_with_user_info", Place::First, {Place::OtherPort}, "u:pw"},
+    {"https_another_host_with_user_info", Place::Wx, {Place::SubWx}, "u:pw"},
+    {"another_host_with_a_host_line", Place::First, {Place::SecondHost}, nullptr, true},
+    {"another_host_and_back_with_a_host_line",
+     Place::First,
+     {Place::SecondHost, Place::First},
+     nullptr,
+     true},
+    {"https_another_host_with_a_host_line", Place::Wx, {Place::SubWx}, nullptr, true},
 };
 
 // The caller's secrets: every one holds "secret", which no request to another origin may carry.
@@ -79,46 +92,61 @@ const GbkText kJar = "wxsid=secret-sid; webwx_data_ticket=secret-ticket";
 const GbkText kAuthorization = "Authorization: Bearer secret-token";
 const std::string kQuery = "?sid=secret-q-sid&skey=secret-q-skey&pass_ticket=secret-q-ticket";
 
-// One way the web layer sends a request with a jar and an Authorization line.
+// The caller's header lines: the Authorization line, when given, then the further lines.
+GbkText CallerLines(const GbkText& authorization, const GbkText& further)
+{
+    if (authorization.empty() || further.empty()) {
+        return authorization + further;
+    }
+    return authorization + "\r\n" + further;
+}
+
+// One way the web layer sends a request with a jar and an Authorization line, and the caller's
+// further header lines.
 struct Sender
 {
     const char* name;
-    std::function<Bytes(const GbkText& url)> send;
+    std::function<Bytes(const GbkText& url, const GbkText& lines, RequestOutcome& outcome)> send;
     std::string authorizationValue; // as the server receives it
 };
 
 const Sender kSenders[] = {
     {"HttpRequest_with_a_jar",
-     [](const GbkText& url) {
+     [](const GbkText& url, const GbkText& lines, RequestOutcome& outcome) {
          GbkText jar = kJar;
-         GbkText headers = kAuthorization;
+         GbkText headers = CallerLines(kAuthorization, lines);
          HttpRequestParams params;
          params.Url = url;
          params.Cookies = &jar;
          params.Headers = &headers;
+         params.Outcome = &outcome;
          return HttpRequest(params);
      },
      "Bearer secret-token"},
     {"HttpRequestViaWinHttp_with_a_jar",
-     [](const GbkText& url) {
+     [](const GbkText& url, const GbkText& lines, RequestOutcome& outcome) {
          GbkText jar = kJar;
-         GbkText headers = kAuthorization;
+         GbkText headers = CallerLines(kAuthorization, lines);
          WinHttpRequestParams params;
          params.Url = url;
          params.Cookies = &jar;
          params.Headers = &headers;
+         params.Outcome = &outcome;
          return HttpRequestViaWinHttp(params);
      },
      "Bearer secret-token"},
     {"HttpRequestViaWinHttp_with_a_jar_and_server_credentials",
-     [](const GbkText& url) {
+     [](const GbkText& url, const GbkText& lines, RequestOutcome& outcome) {
          GbkText jar = kJar;
+         GbkText headers = lines;
          WinHttpRequestObject object;
          object.SetProxyCredentials("user", "secret", WinHttpRequestObject::CredentialsForServer);
          WinHttpRequestParams params;
          params.Url = url;
          params.Cookies = &jar;
+         params.Headers = &headers;
          params.RequestObject = &object;
+         params.Outcome = &outcome;
          return HttpRequestViaWinHttp(params);
      },
      "Basic dXNlcjpzZWNyZXQ="},
@@ -156,6 +184,12 @@ protected:
         }
         return {};
     }
+    // The place's host as a Host line names it: host, and port when it is not the default.
+    std::string HostText(Place place) const
+    {
+        const std::string origin = OriginText(place);
+        return origin.substr(origin.find("//") + 2);
+    }
     RawHttpServer& ServerOf(Place place) const
     {
         switch (place) {
@@ -172,16 +206,19 @@ protected:
         return *m_https;
     }
     // The start's URL with the query: each server answers with the next place as the location,
-    // by a 302 or the status given for that hop.
-    std::string ChainUrl(const RedirectChain& chain,
-                         const std::vector<std::string>& statuses = {}) const
+    // by a 302 or the status given for that hop; the last place is asked for end.
+    std::string ChainUrl(const RedirectChain& chain, const std::vector<std::string>& statuses = {},
+                         const std::string& end = "/end") const
     {
         std::string url = OriginText(chain.start);
         for (std::size_t i = 0; i < chain.hops.size(); ++i) {
-            url +=
-                "/" + (i < statuses.size() ? statuses[i] : "302") + "/" + OriginText(chain.hops[i]);
+            std::string location = OriginText(chain.hops[i]);
+            if (chain.userInfo) {
+                location.insert(location.find("//") + 2, std::string(chain.userInfo) + "@");
+            }
+            url += "/" + (i < statuses.size() ? statuses[i] : "302") + "/" + location;
         }
-        return url + "/end" + kQuery;
+        return url + end + kQuery;
     }
     // The requests of the chain as the servers received them, from the start on, each counted
     // from the servers' counts in before.
@@ -231,19 +268,21 @@ TEST_P(RedirectChainTest, AnotherOriginGetsNoneOfTheCallersSecrets)
     const RedirectChain& chain = GetParam();
     const std::string url = ChainUrl(chain);
     const std::string origin = OriginText(chain.start);
+    // Such a line names the start's host as libcurl would: each request's own host is expected.
+    const GbkText lines = chain.hostLine ? "Host: " + HostText(chain.start) : "";
     for (const Sender& sender : kSenders) {
         SCOPED_TRACE(sender.name);
         const std::map<const RawHttpServer*, std::size_t> before = RequestCounts();
         const std::size_t total = TotalRequests();
-        EXPECT_EQ(Text(sender.send(url)), "hello");
+        RequestOutcome outcome;
+        EXPECT_EQ(Text(sender.send(url, lines, outcome)), "hello");
         EXPECT_EQ(TotalRequests(), total + 1 + chain.hops.size());
         const std::vector<std::string> requests = ChainRequests(chain, before);
         for (std::size_t i = 0; i < requests.size(); ++i) {
             const Place place = i == 0 ? chain.start : chain.hops[i - 1];
             SCOPED_TRACE("request " + std::to_string(i) + " to " + OriginText(place));
             const std::string head = RawHttpServer::HeadOf(requests[i]);
-            const std::string host = OriginText(place).substr(OriginText(place).find("//") + 2);
-            ASSERT_EQ(LineValue(head, "Host"), host);
+            ASSERT_EQ(LineValue(head, "Host"), HostText(place));
             if (place == chain.start) {
                 EXPECT_EQ(LineValue(head, "Cookie"), kJar);
                 EXPECT_EQ(LineValue(head, "Authorization"), sender.authorizationValue);
@@ -290,6 +329,99 @@ TEST_F(RedirectTest, TheCookieStoreSendsEachHopWhatItHoldsForItsHost)
         EXPECT_EQ(LineValue(RawHttpServer::HeadOf(requests[1]), "Cookie"), "away=2");
         EXPECT_EQ(LineValue(RawHttpServer::HeadOf(requests[2]), "Cookie"), "home=1");
         EXPECT_EQ(requests[1].find("secret"), std::string::npos) << requests[1];
+    }
+}
+
+// A caller's Host line stays with the original's origin, and so does libcurl's reading of it
+// for the cookie store: the other host is sent what the store holds for it, and what it sets is
+// filed under it.
+TEST_F(RedirectTest, ACallersHostLineLeavesTheCookieStoreToEachHopsHost)
+{
+    ASSERT_TRUE(InternetSetCookie("http://127.0.0.1/", "home", "1; path=/"));
+    ASSERT_TRUE(InternetSetCookie("http://127.0.0.2/", "away", "2; path=/"));
+    const RedirectChain chain{"", Place::First, {Place::SecondHost}};
+    GbkText headers = "Host: " + HostText(Place::First);
+    HttpRequestParams params;
+    params.Url = ChainUrl(chain, {}, "/set-came");
+    params.Headers = &headers;
+    EXPECT_EQ(Text(HttpRequest(params)), "set");
+    const std::vector<std::string> requests = ChainRequests(chain, {});
+    ASSERT_EQ(requests.size(), 2u);
+    const std::string head = RawHttpServer::HeadOf(requests[1]);
+    EXPECT_EQ(LineValue(head, "Host"), HostText(Place::SecondHost));
+    EXPECT_EQ(LineValue(head, "Cookie"), "away=2");
+    EXPECT_EQ(InternetGetCookie("http://127.0.0.1/", true), "home=1");
+    const std::string away = InternetGetCookie("http://127.0.0.2/", true).value_or("");
+    EXPECT_NE(away.find("came=1"), std::string::npos) << away;
+}
+
+// Once a hop is https no later hop goes to plain HTTP, however the chain began; such a hop ends
+// the request as one from an https original URL to plain HTTP does, without sending it.
+TEST_F(RedirectTest, NoHopAfterAnHttpsOneGoesToPlainHttp)
+{
+    struct Row
+    {
+        RedirectChain chain;
+        bool refused; // the last hop
+    };
+    const Row cases[] = {
+        {{"https_then_http", Place::Wx, {Place::First}}, true},
+        {{"http_then_https_then_http", Place::First, {Place::Wx, Place::SecondHost}}, true},
+        {{"http_then_https_twice_then_http", Place::First, {Place::Wx, Place::SubWx, Place::First}},
+         true},
+        {{"http_then_https_twice", Place::First, {Place::Wx, Place::SubWx}}, false},
+        {{"http_twice_then_https", Place::First, {Place::SecondHost, Place::Wx}}, false},
+    };
+    for (const Sender& sender : kSenders) {
+        for (const Row& row : cases) {
+            SCOPED_TRACE(std::string(sender.name) + " " + row.chain.name);
+            const std::size_t total = TotalRequests();
+            RequestOutcome outcome;
+            const Bytes body = sender.send(ChainUrl(row.chain), "", outcome);
+            const std::size_t sent = row.chain.hops.size() + (row.refused ? 0 : 1);
+            EXPECT_EQ(TotalRequests(), total + sent);
+            if (row.refused) {
+                EXPECT_TRUE(body.empty());
+                EXPECT_EQ(outcome.TransportCode, CURLE_UNSUPPORTED_PROTOCOL);
+                EXPECT_EQ(outcome.HttpStatus, 0);
+            } else {
+                EXPECT_EQ(Text(body), "hello");
+                EXPECT_EQ(outcome.TransportCode, CURLE_OK);
+                EXPECT_EQ(outcome.HttpStatus, 200);
+            }
+        }
+    }
+}
+
+// A Location is read as libcurl reads it when it follows: a space in it goes out as %20.
+TEST_F(RedirectTest, ALocationIsReadAsLibcurlReadsItWhenItFollows)
+{
+    struct Row
+    {
+        const char* name;
+        std::string url;
+        const RawHttpServer* server; // where the hop arrives
+    };
+    const Row cases[] = {
+        {"absolute_to_another_host",
+         OriginText(Place::First) + "/302/" + OriginText(Place::SecondHost) + "/a%20b",
+         m_secondHost.get()},
+        {"absolute_to_the_same_origin", "https://wx.test/302/https://wx.test/a%20b", m_https.get()},
+        {"absolute_over_https_to_another_host", "https://wx.test/302/https://sub.wx.test/a%20b",
+         m_https.get()},
+        {"relative", OriginText(Place::First) + "/302//a%20b", m_plain.get()},
+    };
+    for (const Sender& sender : kSenders) {
+        for (const Row& row : cases) {
+            SCOPED_TRACE(std::string(sender.name) + " " + row.name);
+            RequestOutcome outcome;
+            EXPECT_EQ(Text(sender.send(row.url, "", outcome)), "hello");
+            EXPECT_EQ(outcome.TransportCode, CURLE_OK);
+            EXPECT_EQ(outcome.HttpStatus, 200);
+            const std::vector<std::string> received = row.server->Requests();
+            const std::string last = received.empty() ? std::string() : received.back();
+            EXPECT_EQ(last.rfind("GET /a%20b HTTP/1.1\r\n", 0), 0u) << last;
+        }
     }
 }
 
@@ -397,6 +529,50 @@ TEST(UrlOrigin, Table)
               OriginOf(std::string("http://wx.test/")));
 }
 
+TEST(NextHop, Table)
+{
+    struct Row
+    {
+        const char* name;
+        std::string redirectUrl;
+        const char* original;
+        RedirectHop hop;
+    };
+    const Row cases[] = {
+        {"space_in_the_path",
+         "http://h.test/a b",
+         "http://h.test/",
+         {"http://h.test/a%20b", true, "Host: h.test"}},
+        {"space_in_the_query",
+         "http://h.test/a?q=c d",
+         "http://h.test/",
+         {"http://h.test/a?q=c+d", true, "Host: h.test"}},
+        {"user_info_to_another_origin_left_out",
+         "http://u:p@other.test:8080/x",
+         "http://h.test/",
+         {"http://other.test:8080/x", false, "Host: other.test:8080"}},
+        {"user_info_to_the_same_origin_kept",
+         "https://u:p@h.test/x",
+         "https://h.test/",
+         {"https://u:p@h.test/x", true, "Host: h.test"}},
+        {"default_port_written_left_out_of_the_host_line",
+         "https://H.test:443/x",
+         "http://h.test/",
+         {"https://H.test:443/x", false, "Host: H.test"}},
+        {"unreadable_left_as_it_is",
+         "http://u:p@h.test/\x01",
+         "http://h.test/",
+         {"http://u:p@h.test/\x01", false, ""}},
+    };
+    for (const Row& row : cases) {
+        SCOPED_TRACE(row.name);
+        const RedirectHop hop = NextHop(row.redirectUrl, OriginOf(std::string(row.original)));
+        EXPECT_EQ(hop.Url, row.hop.Url);
+        EXPECT_EQ(hop.SameOrigin, row.hop.SameOrigin);
+        EXPECT_EQ(hop.HostLine, row.hop.HostLine);
+    }
+}
+
 TEST(HeaderLinesForAnotherOrigin, Table)
 {
     struct Row
@@ -430,10 +606,19 @@ TEST(HeaderLinesForAnotherOrigin, Table)
         {"referer_without_host_left_out",
          {"Referer: https://u:p@wx.test/x", "Referer: /x?sid=1"},
          {}},
+        {"host_gives_way_to_the_hops_own",
+         {"Host: wx.test", "X-A: 1", "Host: 127.0.0.1:8080"},
+         {"Host: other.test", "X-A: 1"}},
+        {"host_in_any_letter_case_and_spaces",
+         {"host: wx.test", "HOST:wx.test", "Host :wx.test", "hOsT\t: wx.test", "Host:"},
+         {"Host: other.test"}},
+        {"names_that_only_contain_host",
+         {"X-Forwarded-Host: wx.test", "Hostname: wx.test", "X-Host: a"},
+         {"X-Forwarded-Host: wx.test", "Hostname: wx.test", "X-Host: a"}},
     };
     for (const Row& row : cases) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(HeaderLinesForAnotherOrigin(row.lines), row.carried);
+        EXPECT_EQ(HeaderLinesForAnotherOrigin(row.lines, "Host: other.test"), row.carried);
     }
 }
 

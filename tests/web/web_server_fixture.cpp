@@ -91,11 +91,15 @@ RawHttpServer::Reply WebServerTest::Respond(const std::string& request)
     }
     // /302/<location>?<query> answers 302 (or the status named) with the location, the query
     // left behind: /302/http://127.0.0.2:8080/302/http://127.0.0.1:8081/end is a chain of two.
+    // A "%20" in the location goes out as a space, which no request line can carry.
     for (const char* status : {"301", "302", "303", "307", "308"}) {
         const std::string prefix = "/" + std::string(status) + "/";
         if (target.starts_with(prefix)) {
-            const std::string location =
-                target.substr(prefix.size(), target.find('?') - prefix.size());
+            std::string location = target.substr(prefix.size(), target.find('?') - prefix.size());
+            for (std::size_t at = location.find("%20"); at != std::string::npos;
+                 at = location.find("%20", at + 1)) {
+                location.replace(at, 3, " ");
+            }
             return Response("HTTP/1.1 " + std::string(status) + " Moved",
                             "Location: " + location + "\r\n", "moved", head);
         }

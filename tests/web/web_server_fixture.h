@@ -92,8 +92,9 @@ protected:
     void TrustOnlyAStranger();
 
     // Paths: /302/<location> (also /301/, /303/, /307/, /308/) answers that status with the
-    // rest of the path, up to its query, as the location; /count/<n> leads on n times before it
-    // answers; /#lead/... (a fragment right after the host) leads to the relative "plain";
+    // rest of the path, up to its query, as the location, a "%20" in it as a space;
+    // /count/<n> leads on n times before it answers; /#lead/... (a fragment right after the
+    // host) leads to the relative "plain";
     // /never holds the request unanswered; /partial-stall, /partial-reset and
     // /partial-close send the status line, Set-Cookie: p=1 and 4 of 100 body bytes ("part"),
     // then stall, reset the connection, or close it; /partial-false-length declares a body of

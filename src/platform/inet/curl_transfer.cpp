@@ -176,7 +176,7 @@ CurlList HeaderList(const std::vector<std::string>& lines)
 }
 
 // The caller's lines for the original's origin, and what a hop to another origin carries of
-// them, made at the first such hop.
+// them, made for each such hop.
 class HeaderLists
 {
 public:
@@ -185,11 +185,14 @@ public:
     {
     }
     curl_slist* SameOrigin() const { return m_sameOrigin.get(); }
-    curl_slist* AnotherOrigin()
+    // The list for the hop; one for another origin replaces the previous hop's, which the
+    // handle no longer reads once it is given this one.
+    curl_slist* For(const RedirectHop& hop)
     {
-        if (!m_anotherOrigin) {
-            m_anotherOrigin = HeaderList(HeaderLinesForAnotherOrigin(m_lines));
+        if (hop.SameOrigin) {
+            return m_sameOrigin.get();
         }
+        m_anotherOrigin = HeaderList(HeaderLinesForAnotherOrigin(m_lines, hop.HostLine));
         return m_anotherOrigin.get();
     }
 
@@ -237,13 +240,16 @@ CURLcode RunTransfer(CURLM* multi, CURL* handle, const StopFlag* stop, bool& sto
 }
 
 // Redirects are followed here, each hop a transfer of its own, since libcurl would send the
-// first request's target along to every hop. libcurl's rules for following come with the job:
-// a hop to another scheme, host or port than the original URL's carries none of the caller's
-// Cookie or Authorization lines nor the server credentials, and its Referer is cut to the
-// Referer's origin, as browsers send it across origins; a hop to the original's origin carries
-// them all (libcurl compares every hop with the original). The cookie store sends each hop what
-// it holds for that hop's host. At most kMaxRedirects hops; as the platform does by default,
-// none from https to plain HTTP; the verb of each hop as RedirectTurnsIntoGet says.
+// first request's target along to every hop. libcurl's rules for following come with the job,
+// all in the hop that NextHop and HeaderLists prepare: a hop to another scheme, host or port
+// than the original URL's carries none of the caller's Cookie, Authorization or Host lines and
+// no credentials of any source (the server credentials, nor user-info in the Location), and its
+// Referer is cut to the Referer's origin, as browsers send it across origins; a hop to the
+// original's origin carries them all (libcurl compares every hop with the original). The cookie
+// store sends each hop what it holds for that hop's host and files what it sets there. A
+// Location is read as libcurl reads it when it follows (a space goes out as %20). At most
+// kMaxRedirects hops; as the platform does by default, none to plain HTTP once a request of the
+// chain has gone over https; the verb of each hop as RedirectTurnsIntoGet says.
 // Gives the transfer's end; status becomes the last answer's.
 CURLcode FollowRedirects(CURLM* multi, CURL* handle, const TransferRequest& request,
                          HeaderLists& headers, CURLcode result, long& status,
@@ -265,15 +271,19 @@ CURLcode FollowRedirects(CURLM* multi, CURL* handle, const TransferRequest& requ
         if (hops == 0) {
             origin = OriginOf(*request.Url);
         }
-        const std::string next = location;
-        const bool sameOrigin = origin && OriginOf(next) == origin;
+        // Once a request of the chain has gone over https, the hops that follow stay on it.
+        char* scheme = nullptr;
+        if (curl_easy_getinfo(handle, CURLINFO_SCHEME, &scheme) == CURLE_OK && scheme &&
+            curl_strequal(scheme, "https")) {
+            protocols = "https";
+        }
+        const RedirectHop hop = NextHop(location, origin);
         curl_easy_setopt(handle, CURLOPT_CURLU, nullptr);
         curl_easy_setopt(handle, CURLOPT_REQUEST_TARGET, nullptr);
-        curl_easy_setopt(handle, CURLOPT_URL, next.c_str());
+        curl_easy_setopt(handle, CURLOPT_URL, hop.Url.c_str());
         curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, protocols);
-        curl_easy_setopt(handle, CURLOPT_HTTPHEADER,
-                         sameOrigin ? headers.SameOrigin() : headers.AnotherOrigin());
-        SetServerCredentials(handle, request, sameOrigin);
+        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.For(hop));
+        SetServerCredentials(handle, request, hop.SameOrigin);
         if (RedirectTurnsIntoGet(status, verb)) {
             verb = "GET";
             curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, nullptr);

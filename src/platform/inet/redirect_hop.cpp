@@ -18,6 +18,54 @@ std::optional<std::string> PartOf(CURLU* url, CURLUPart part, unsigned int flags
     return std::string(CurlText(text).get());
 }
 
+// The scheme and host as the URL holds them, and the port, the scheme's default when none is
+// written.
+struct Authority
+{
+    std::string Scheme;
+    std::string Host;
+    int Port = 0;
+};
+
+std::optional<Authority> AuthorityOf(CURLU* url)
+{
+    std::optional<std::string> scheme = PartOf(url, CURLUPART_SCHEME);
+    std::optional<std::string> host = PartOf(url, CURLUPART_HOST);
+    std::optional<std::string> port = PartOf(url, CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    if (!scheme || !host || !port) {
+        return std::nullopt;
+    }
+    return Authority{*scheme, *host, std::atoi(port->c_str())};
+}
+
+std::optional<UrlOrigin> OriginOf(CURLU* url)
+{
+    std::optional<Authority> authority = AuthorityOf(url);
+    if (!authority) {
+        return std::nullopt;
+    }
+    return UrlOrigin{ToLowerCase(authority->Scheme), ToLowerCase(authority->Host), authority->Port};
+}
+
+// The Host line libcurl writes itself: the host as the URL holds it, the port unless it is the
+// scheme's default.
+std::string HostLineOf(CURLU* url)
+{
+    std::optional<Authority> authority = AuthorityOf(url);
+    if (!authority) {
+        return {};
+    }
+    const bool defaultPort = authority->Port == DefaultPort(ToLowerCase(authority->Scheme));
+    return "Host: " + authority->Host + (defaultPort ? "" : ":" + std::to_string(authority->Port));
+}
+
+std::string HeaderName(std::string_view line)
+{
+    const std::size_t colon = line.find(':');
+    return colon == std::string_view::npos ? std::string()
+                                           : ToLowerCase(TrimBlanks(line.substr(0, colon)));
+}
+
 } // namespace
 
 std::optional<UrlOrigin> OriginOf(const std::string& url)
@@ -26,13 +74,7 @@ std::optional<UrlOrigin> OriginOf(const std::string& url)
     if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
         return std::nullopt;
     }
-    std::optional<std::string> scheme = PartOf(handle.get(), CURLUPART_SCHEME);
-    std::optional<std::string> host = PartOf(handle.get(), CURLUPART_HOST);
-    std::optional<std::string> port = PartOf(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
-    if (!scheme || !host || !port) {
-        return std::nullopt;
-    }
-    return UrlOrigin{ToLowerCase(*scheme), ToLowerCase(*host), std::atoi(port->c_str())};
+    return OriginOf(handle.get());
 }
 
 std::optional<UrlOrigin> OriginOf(const RequestUrl& url)
@@ -44,21 +86,50 @@ std::optional<UrlOrigin> OriginOf(const RequestUrl& url)
     return OriginOf(url.Scheme + "://" + url.Host + ":" + std::to_string(port) + "/");
 }
 
-std::vector<std::string> HeaderLinesForAnotherOrigin(const std::vector<std::string>& lines)
+RedirectHop NextHop(const std::string& redirectUrl, const std::optional<UrlOrigin>& original)
+{
+    // As libcurl reads a Location when it follows one itself.
+    constexpr unsigned int kFollowing = CURLU_URLENCODE | CURLU_ALLOW_SPACE;
+    CurlUrl handle(curl_url());
+    if (!handle ||
+        curl_url_set(handle.get(), CURLUPART_URL, redirectUrl.c_str(), kFollowing) != CURLUE_OK) {
+        // libcurl refuses it as well, before anything is sent.
+        return {redirectUrl, false, {}};
+    }
+    RedirectHop hop;
+    hop.SameOrigin = original && OriginOf(handle.get()) == original;
+    if (!hop.SameOrigin) {
+        for (CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD, CURLUPART_OPTIONS}) {
+            if (curl_url_set(handle.get(), part, nullptr, 0) != CURLUE_OK) {
+                return {};
+            }
+        }
+    }
+    hop.Url = PartOf(handle.get(), CURLUPART_URL).value_or("");
+    hop.HostLine = HostLineOf(handle.get());
+    return hop;
+}
+
+std::vector<std::string> HeaderLinesForAnotherOrigin(const std::vector<std::string>& lines,
+                                                     const std::string& hopHostLine)
 {
     std::vector<std::string> carried;
+    bool hostLineGiven = false;
     for (const std::string& line : lines) {
-        const std::size_t colon = line.find(':');
-        const std::string name =
-            colon == std::string::npos
-                ? std::string()
-                : ToLowerCase(TrimBlanks(std::string_view(line).substr(0, colon)));
+        const std::string name = HeaderName(line);
         if (name == "cookie" || name == "authorization") {
             continue;
         }
+        if (name == "host") {
+            if (!hostLineGiven && !hopHostLine.empty()) {
+                carried.push_back(hopHostLine);
+            }
+            hostLineGiven = true;
+            continue;
+        }
         if (name == "referer") {
-            if (std::optional<std::string> origin =
-                    RefererOrigin(TrimBlanks(std::string_view(line).substr(colon + 1)))) {
+            const std::string_view value = std::string_view(line).substr(line.find(':') + 1);
+            if (std::optional<std::string> origin = RefererOrigin(TrimBlanks(value))) {
                 carried.push_back("Referer: " + *origin);
             }
             continue;

@@ -28,10 +28,30 @@ std::optional<UrlOrigin> OriginOf(const std::string& url);
 // The origin of a request's URL parts, read as OriginOf reads a whole URL.
 std::optional<UrlOrigin> OriginOf(const RequestUrl& url);
 
+// A redirect's next request as libcurl prepares it when it follows.
+struct RedirectHop
+{
+    // The Location as libcurl reads it when it follows: a space goes out as %20 (as + in the
+    // query), a byte above 0x7E escaped. Without user-info on another origin, since libcurl
+    // sends no credentials of any source to a host other than the original's.
+    std::string Url;
+    bool SameOrigin = false; // the original URL's scheme, host and port
+    // "Host: host[:port]" as libcurl writes it for the hop; empty when the URL names no host.
+    std::string HostLine;
+};
+
+// The hop to a redirect's target as libcurl gives it (CURLINFO_REDIRECT_URL, which holds an
+// absolute Location as it stands), from a request whose original URL has the origin original.
+// A target that libcurl cannot read as it follows stays as it is and counts as another origin.
+RedirectHop NextHop(const std::string& redirectUrl, const std::optional<UrlOrigin>& original);
+
 // The caller's header lines as a redirect to another origin sends them: no Cookie or
 // Authorization line (the name in any letter case), the Referer cut to RefererOrigin of its
-// value (left out when that names no host), every other line as it is.
-std::vector<std::string> HeaderLinesForAnotherOrigin(const std::vector<std::string>& lines);
+// value (left out when that names no host), every other line as it is. A caller's Host line
+// gives way to hopHostLine, the hop's own: libcurl's cookie engine files and matches cookies
+// under the host of the last Host line its handle was given, which would still be the caller's.
+std::vector<std::string> HeaderLinesForAnotherOrigin(const std::vector<std::string>& lines,
+                                                     const std::string& hopHostLine);
 
 // "scheme://host/" of a URL read as SplitRequestUrl reads it, with ":port" when the port is
 // not the scheme's default: what browsers send as the Referer across origins. nullopt when the
