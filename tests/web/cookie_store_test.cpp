@@ -113,5 +113,19 @@ TEST(InternetSessionProxy, TheProxyTextAsThePlatformReadsIt)
     EXPECT_EQ(InternetSession::Open("A", INTERNET_OPEN_TYPE_PROXY, "", ""), nullptr);
 }
 
+TEST_F(CookieStoreTest, ACallersHostLineDoesNotOutliveItsRequest)
+{
+    // The thread's next request gives no Host line: its cookies are filed under its own host,
+    // not under the host of the line that the request before it gave.
+    HttpRequestParams withHost;
+    withHost.Url = "https://wx.test/plain";
+    GbkText hostLine = "Host: elsewhere.test";
+    withHost.Headers = &hostLine;
+    HttpRequest(withHost);
+    HttpGetBytes("https://wx.test/cookies");
+    EXPECT_EQ(InternetGetCookie("https://wx.test/", true).value_or(""), "a=1; b=2");
+    EXPECT_EQ(InternetGetCookie("https://elsewhere.test/", true), std::nullopt);
+}
+
 } // namespace
 } // namespace chenglan

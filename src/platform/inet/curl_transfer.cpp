@@ -338,6 +338,10 @@ TransferResponse PerformTransfer(const TransferRequest& request)
     if (!lease) {
         return NotSent(CURLE_OUT_OF_MEMORY);
     }
+    if (std::any_of(request.HeaderLines.begin(), request.HeaderLines.end(),
+                    [](const std::string& line) { return HeaderLineName(line) == "host"; })) {
+        lease.CloseAfterUse();
+    }
     CURL* handle = lease.Easy();
     CURLM* multi = lease.Multi();
 

@@ -59,14 +59,14 @@ std::string HostLineOf(CURLU* url)
     return "Host: " + authority->Host + (defaultPort ? "" : ":" + std::to_string(authority->Port));
 }
 
-std::string HeaderName(std::string_view line)
+} // namespace
+
+std::string HeaderLineName(std::string_view line)
 {
     const std::size_t colon = line.find(':');
     return colon == std::string_view::npos ? std::string()
                                            : ToLowerCase(TrimBlanks(line.substr(0, colon)));
 }
-
-} // namespace
 
 std::optional<UrlOrigin> OriginOf(const std::string& url)
 {
@@ -116,7 +116,7 @@ std::vector<std::string> HeaderLinesForAnotherOrigin(const std::vector<std::stri
     std::vector<std::string> carried;
     bool hostLineGiven = false;
     for (const std::string& line : lines) {
-        const std::string name = HeaderName(line);
+        const std::string name = HeaderLineName(line);
         if (name == "cookie" || name == "authorization") {
             continue;
         }

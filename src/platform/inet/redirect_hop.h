@@ -53,6 +53,9 @@ RedirectHop NextHop(const std::string& redirectUrl, const std::optional<UrlOrigi
 std::vector<std::string> HeaderLinesForAnotherOrigin(const std::vector<std::string>& lines,
                                                      const std::string& hopHostLine);
 
+// The name of a header line, trimmed and in lower case; empty without a ":".
+std::string HeaderLineName(std::string_view line);
+
 // "scheme://host/" of a URL read as SplitRequestUrl reads it, with ":port" when the port is
 // not the scheme's default: what browsers send as the Referer across origins. nullopt when the
 // URL names no host that a host name can be.

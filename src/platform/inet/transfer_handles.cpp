@@ -4,7 +4,9 @@ namespace chenglan {
 
 TransferHandles::Lease::~Lease()
 {
-    if (m_easy) {
+    if (m_close) {
+        m_owner.reset();
+    } else if (m_easy) {
         // The reset keeps the cookie engine and its list of files to read; this drops both.
         curl_easy_setopt(m_easy, CURLOPT_COOKIEFILE, nullptr);
         curl_easy_reset(m_easy);
@@ -22,7 +24,7 @@ TransferHandles::Lease TransferHandles::ForThisThread(bool useCookieStore)
     if (!handles.m_multi) {
         handles.m_multi.reset(curl_multi_init());
     }
-    return Lease(easy.get(), handles.m_multi.get());
+    return Lease(easy, handles.m_multi.get());
 }
 
 } // namespace chenglan

@@ -16,7 +16,7 @@ public:
     class Lease
     {
     public:
-        Lease(CURL* easy, CURLM* multi) : m_easy(easy), m_multi(multi) {}
+        Lease(CurlEasy& easy, CURLM* multi) : m_owner(easy), m_easy(easy.get()), m_multi(multi) {}
         ~Lease();
         Lease(const Lease&) = delete;
         Lease& operator=(const Lease&) = delete;
@@ -24,10 +24,16 @@ public:
         CURL* Easy() const { return m_easy; }
         CURLM* Multi() const { return m_multi; }
         explicit operator bool() const { return m_easy && m_multi; }
+        // The easy handle is closed when the lease ends, and the thread's next request gets a
+        // fresh one: for what a reset leaves behind, such as the host of a caller's Host line,
+        // under which libcurl's cookie engine would go on filing every later answer's cookies.
+        void CloseAfterUse() { m_close = true; }
 
     private:
+        CurlEasy& m_owner;
         CURL* m_easy;
         CURLM* m_multi;
+        bool m_close = false;
     };
 
     static Lease ForThisThread(bool useCookieStore);
