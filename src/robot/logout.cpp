@@ -50,6 +50,9 @@ void LogoutSession(Robot& robot, const EndedSession& ended, std::stop_token stop
 
 void LogoutBranch(Robot& robot)
 {
+    // A send under way stops before the list or the session changes: no message goes out with
+    // the next login's keys, and no status lands in its list.
+    robot.Workers().StopSendWorkers();
     robot.Gui().ListViewDeleteAllItems(controls::kContactList);
     EndedSession ended{robot.Session().Snapshot(), GbkText()};
     ended.startPageCookies = CookiesSentWith(urls::StartPage(ended.fields)).value_or("");
@@ -58,9 +61,9 @@ void LogoutBranch(Robot& robot)
     // before the service hears of the logout, so that poll neither reports the loss itself nor
     // starts a second login worker.
     RunLostSessionSteps(robot);
-    // The requests run on a worker of their own, as a send does: the UI thread never waits on
-    // the network, and neither does the new login.
-    robot.Workers().StartSendWorker([&robot, ended = std::move(ended)](std::stop_token stop) {
+    // The requests run on a worker of their own: the UI thread never waits on the network, and
+    // neither does the new login. Stopping the sends leaves it alone.
+    robot.Workers().StartLogoutWorker([&robot, ended = std::move(ended)](std::stop_token stop) {
         LogoutSession(robot, ended, stop);
     });
 }

@@ -55,6 +55,8 @@ private:
 // The steps themselves, on the UI thread.
 void LostSessionSteps(Robot& robot)
 {
+    // The sends of the lost session stop first: none goes out with a later login's keys.
+    robot.Workers().StopSendWorkers();
     gui::Runtime& gui = robot.Gui();
     gui.SetCaption(controls::kMainStatusLabel, texts::SessionLost());
     gui.SetVisible(controls::kLoginWindowUnit, true);

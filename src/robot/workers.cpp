@@ -15,16 +15,32 @@ WorkerSet::~WorkerSet()
 
 bool WorkerSet::StartLoginWorker(Body body)
 {
-    return Start(std::move(body), true);
+    return Start(std::move(body), Kind::Login);
 }
 
 bool WorkerSet::StartSendWorker(Body body)
 {
-    return Start(std::move(body), false);
+    return Start(std::move(body), Kind::Send);
 }
 
-bool WorkerSet::Start(Body body, bool login)
+bool WorkerSet::StartLogoutWorker(Body body)
 {
+    return Start(std::move(body), Kind::Logout);
+}
+
+void WorkerSet::StopSendWorkers()
+{
+    std::lock_guard lock(m_mutex);
+    for (Worker& worker : m_workers) {
+        if (worker.kind == Kind::Send) {
+            worker.thread.request_stop();
+        }
+    }
+}
+
+bool WorkerSet::Start(Body body, Kind kind)
+{
+    const bool login = kind == Kind::Login;
     std::lock_guard lock(m_mutex);
     if (m_closed) {
         return false;
@@ -35,6 +51,7 @@ bool WorkerSet::Start(Body body, bool login)
     }
     auto finished = std::make_shared<std::atomic<bool>>(false);
     Worker& worker = m_workers.emplace_back();
+    worker.kind = kind;
     worker.finished = finished;
     worker.thread = std::jthread([body = std::move(body), finished](std::stop_token stop) {
         {

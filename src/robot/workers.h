@@ -13,9 +13,11 @@ namespace chenglan {
 
 // The robot's worker threads. At most one login worker is alive: starting one retires the
 // previous one (its stop is requested; it is joined later, never by the thread that starts
-// its successor). Every call may come from any thread, a worker included. A body gets its
-// stop token, and the gui layer knows it too, so a stopped worker's reads of controls return
-// at once and its writes are dropped.
+// its successor). Send workers run side by side and are stopped together when their session
+// ends; a logout worker tells the service of an ended session and is stopped only at the end.
+// Every call may come from any thread, a worker included. A body gets its stop token, and the
+// gui layer knows it too, so a stopped worker's reads of controls return at once and its
+// writes are dropped, also those still queued.
 class WorkerSet
 {
 public:
@@ -29,6 +31,10 @@ public:
     // False once StopAllAndJoin has begun: no worker starts at the end of the program.
     bool StartLoginWorker(Body body);
     bool StartSendWorker(Body body);
+    bool StartLogoutWorker(Body body);
+    // Asks every send worker to stop (their requests abort at once) without waiting for them:
+    // one may be waiting for the calling thread, the UI thread.
+    void StopSendWorkers();
     // Whether the worker that this stop token belongs to is the current login worker: the one
     // started last, never stopped, running or already finished (its end does not make another
     // one current). What such a worker left to be done after its end may still be done; what a
@@ -42,13 +48,20 @@ public:
     std::size_t LoginWorkersStarted() const;
 
 private:
+    enum class Kind
+    {
+        Login,
+        Send,
+        Logout,
+    };
     struct Worker
     {
+        Kind kind = Kind::Send;
         std::shared_ptr<std::atomic<bool>> finished;
         std::jthread thread;
     };
 
-    bool Start(Body body, bool login);
+    bool Start(Body body, Kind kind);
     // Joins the workers that have finished (never the calling thread); under m_mutex. No stop
     // is requested: a finished login worker stays the current one until a new one starts.
     void ReapFinished();

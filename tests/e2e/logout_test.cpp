@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 using namespace chenglan;
 using namespace chenglan::testing;
@@ -25,6 +26,9 @@ sim::Scenario ManualLogin()
     return scenario;
 }
 
+// The two ways a session ends under the user: 注销, or the service ending it.
+const char* const kSessionEnds[] = {"logout", "lost session"};
+
 bool CarriesSessionCookie(const sim::RecordedRequest& request)
 {
     const std::string cookies = request.Header("Cookie");
@@ -44,6 +48,27 @@ protected:
         LogInByHand();
         ASSERT_TRUE(WaitFor([this] { return RowCount() > 0; }));
         ASSERT_TRUE(Service().WaitForRequest(Endpoint::SyncCheck));
+    }
+    // Logs in, presses 注销 with the logout's answer held back, and completes the next login.
+    void LogInAgainWhileTheLogoutIsHeld()
+    {
+        Start(ManualLogin());
+        LogInAndPoll();
+        const std::string uuid = Service().CurrentUuid();
+        Service().InjectFault(Endpoint::Logout, sim::Fault::Hold);
+        Click(controls::kLoginButton);
+        ASSERT_TRUE(Service().WaitForRequest(Endpoint::Logout));
+        CompleteTheNewLogin(uuid);
+    }
+    // Ends the session the way named in kSessionEnds and waits for the login state.
+    void EndSessionBy(const std::string& way)
+    {
+        if (way == "logout") {
+            Click(controls::kLoginButton);
+        } else {
+            Service().EndSession();
+        }
+        ASSERT_TRUE(WaitFor([this] { return Caption(controls::kLoginButton) == "登陆"; }));
     }
     // Confirms the new login once its code is polled for, and waits for its contact list.
     void CompleteTheNewLogin(const std::string& oldUuid)
@@ -142,13 +167,7 @@ TEST_F(LogoutTest, ALogoutWithoutAnswerStillOffersTheNewCodeAtOnce)
 
 TEST_F(LogoutTest, ALateLogoutAnswerLeavesTheNewSessionAlone)
 {
-    Start(ManualLogin());
-    LogInAndPoll();
-    const std::string uuid = Service().CurrentUuid();
-    Service().InjectFault(Endpoint::Logout, sim::Fault::Hold);
-    Click(controls::kLoginButton);
-    ASSERT_TRUE(Service().WaitForRequest(Endpoint::Logout));
-    CompleteTheNewLogin(uuid);
+    ASSERT_NO_FATAL_FAILURE(LogInAgainWhileTheLogoutIsHeld());
     const sim::SessionKeys second = Service().CurrentSession();
     ASSERT_TRUE(Service().WaitUntil([&](const std::vector<sim::RecordedRequest>& requests) {
         return std::any_of(requests.begin(), requests.end(), [&](const auto& request) {
@@ -184,20 +203,14 @@ TEST_F(LogoutTest, ALateLogoutAnswerLeavesTheNewSessionAlone)
 
 TEST_F(LogoutTest, ASecondLoginAfterALogoutOrALostSessionCompletes)
 {
-    const char* ways[] = {"logout", "lost session"};
-    for (const std::string way : ways) {
+    for (const std::string way : kSessionEnds) {
         SCOPED_TRACE("after a " + way);
         Start(ManualLogin());
         LogInAndPoll();
         const int rows = RowCount();
         const std::size_t jslogins = Service().RequestCount(Endpoint::JsLogin);
         const std::string uuid = Service().CurrentUuid();
-        if (way == "logout") {
-            Click(controls::kLoginButton);
-        } else {
-            Service().EndSession();
-        }
-        ASSERT_TRUE(WaitFor([this] { return Caption(controls::kLoginButton) == "登陆"; }));
+        EndSessionBy(way);
         CompleteTheNewLogin(uuid);
         EXPECT_EQ(RowCount(), rows); // not doubled
 
@@ -230,6 +243,68 @@ TEST_F(LogoutTest, ASecondLoginAfterALogoutOrALostSessionCompletes)
         EXPECT_FALSE(Service().CurrentSession().live);
         EXPECT_EQ(RowCount(), 0);
         EXPECT_TRUE(Service().Problems().empty());
+        EndProgram();
+    }
+}
+
+TEST_F(LogoutTest, ASendUnderWayStopsWhenItsSessionEnds)
+{
+    constexpr std::size_t kAnsweredRows = 3; // before the session ends
+    for (const std::string way : kSessionEnds) {
+        SCOPED_TRACE("by a " + way);
+        sim::Scenario scenario = ManualLogin();
+        scenario.contact_count = 30;
+        Start(scenario);
+        LogInAndPoll();
+        const int rows = RowCount();
+        for (int row = 0; row < rows; ++row) {
+            Gui().ListViewSetStateImage(controls::kContactList, row, gui::kRowChecked);
+        }
+        Gui().SetContent(controls::kSendBox, Gbk("x"));
+        const std::string uuid = Service().CurrentUuid();
+        // The first rows are answered at once (empty answers, failures that do not stop the
+        // walk); the request of the next one is held while the session ends.
+        Service().InjectFault(Endpoint::SendMsg, sim::Fault::EmptyBody, kAnsweredRows);
+        Service().InjectFault(Endpoint::SendMsg, sim::Fault::Hold, rows);
+        Click(controls::kSendButton);
+        // The UI thread runs its events meanwhile: the send reads the rows through it.
+        ASSERT_TRUE(WaitFor(
+            [this] { return Service().RequestCount(Endpoint::SendMsg) == kAnsweredRows + 1; }));
+
+        EndSessionBy(way);
+        const std::size_t sent = Service().RequestCount(Endpoint::SendMsg);
+        EXPECT_EQ(sent, kAnsweredRows + 1);
+
+        // Once the next login is in, a send that ran on would go out with its keys and write
+        // into its list.
+        CompleteTheNewLogin(uuid);
+        Service().ClearFaults(Endpoint::SendMsg);
+        Service().ReleaseHeld();
+        ASSERT_TRUE(WaitFor([this] { return robot().Workers().RunningCount() == 1; }));
+        ASSERT_TRUE(RunQueuedUiJobs());
+        EXPECT_EQ(Service().RequestCount(Endpoint::SendMsg), sent);
+        std::vector<std::string> statuses;
+        for (int row = 0; row < RowCount(); ++row) {
+            statuses.push_back(Cell(row, controls::kColumnStatus));
+        }
+        EXPECT_EQ(statuses, std::vector<std::string>(rows, ""));
+        EndProgram();
+    }
+}
+
+TEST_F(LogoutTest, TheLogoutsRequestsOutlastTheEndOfTheNextSession)
+{
+    for (const std::string way : kSessionEnds) {
+        SCOPED_TRACE("the next session ends by a " + way);
+        ASSERT_NO_FATAL_FAILURE(LogInAgainWhileTheLogoutIsHeld());
+
+        // The next session ends while the first logout still waits for its answer: the end
+        // stops the sends, not the requests that tell the service of the first one's end.
+        EndSessionBy(way);
+        Service().ReleaseHeld();
+        // The first logout's start page, and a second logout's own.
+        const std::size_t startPages = way == "logout" ? 2 : 1;
+        EXPECT_TRUE(Service().WaitForAnswer(Endpoint::StartPage, startPages));
         EndProgram();
     }
 }

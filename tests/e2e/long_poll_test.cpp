@@ -59,6 +59,15 @@ std::string SyncKeyOfBody(const sim::RecordedRequest& request)
     return body["SyncKey"].dump();
 }
 
+// A login that only the live controls move: a new login stays at its code.
+sim::Scenario LoginByHand()
+{
+    sim::Scenario scenario;
+    scenario.polls_before_scan = std::nullopt;
+    scenario.polls_before_confirm = std::nullopt;
+    return scenario;
+}
+
 // Waits for the condition with the UI thread's events held back: the test is the UI thread, so
 // nothing that a worker queued for it runs meanwhile.
 bool WaitHoldingEvents(const std::function<bool()>& condition)
@@ -179,10 +188,7 @@ TEST_F(LongPollTest, EachSyncCheckAnswerLeadsToItsStep)
 
 TEST_F(LongPollTest, TheLostSessionStepsRunInOrder)
 {
-    sim::Scenario scenario;
-    scenario.polls_before_scan = std::nullopt; // the new login stays at its code
-    scenario.polls_before_confirm = std::nullopt;
-    Start(scenario);
+    Start(LoginByHand());
     LogInByHand();
     ASSERT_TRUE(WaitFor([this] { return RowCount() > 0; }));
     ASSERT_FALSE(LoginWindowVisible());
@@ -326,16 +332,37 @@ TEST_F(LongPollTest, TheLabelSaysTheServiceCannotBeReachedWhileTheCheckGetsNoAns
     EXPECT_EQ(robot().Workers().LoginWorkersStarted(), 1u);
 }
 
+TEST_F(LongPollTest, AnAnsweredAgainLineQueuedBeforeALogoutDoesNotLandAfterIt)
+{
+    Timings().retryFirst = 100ms;
+    Start(LoginByHand());
+    LogInByHand();
+    ASSERT_TRUE(Service().WaitForRequest(Endpoint::SyncCheck));
+    Service().InjectFault(Endpoint::SyncCheck, sim::Fault::DropConnection, 1000);
+    ASSERT_TRUE(WaitFor(
+        [this] { return Caption(controls::kMainStatusLabel) == "无法连接服务器，正在重试……"; }));
+
+    // The next check is answered: the poll queues its nickname line and asks again, while the
+    // UI thread runs nothing. Then 注销, before that line has run.
+    Service().ClearFaults(Endpoint::SyncCheck);
+    const std::size_t checks = Service().RequestCount(Endpoint::SyncCheck);
+    ASSERT_TRUE(WaitHoldingEvents(
+        [&] { return Service().RequestCount(Endpoint::SyncCheck) >= checks + 2; }));
+    Click(controls::kLoginButton);
+    EXPECT_EQ(Caption(controls::kMainStatusLabel), kSessionLost);
+
+    ASSERT_TRUE(RunQueuedUiJobs());
+    EXPECT_EQ(Caption(controls::kMainStatusLabel), kSessionLost);
+    EXPECT_EQ(Caption(controls::kLoginButton), "登陆");
+}
+
 TEST_F(LongPollTest, ALongSilenceEndsTheSessionOnce)
 {
     constexpr auto kLimit = 2s;
     Timings().retryFirst = 100ms;
     Timings().retryCeiling = 400ms;
     Timings().sessionSilenceLimit = kLimit;
-    sim::Scenario scenario;
-    scenario.polls_before_scan = std::nullopt; // the new login stays at its code
-    scenario.polls_before_confirm = std::nullopt;
-    Start(scenario);
+    Start(LoginByHand());
     LogInByHand();
     ASSERT_TRUE(Service().WaitForRequest(Endpoint::SyncCheck));
     // The session runs sound for longer than the limit first: the silence is counted from the
@@ -379,7 +406,7 @@ TEST_F(LongPollTest, StepsQueuedByAnEndedPollRunOnlyWhileItsLoginIsTheCurrentOne
     // thread and ends; before the UI thread runs them, the user presses a button. A logout
     // starts a newer login, which owns the windows from then on: the ended poll's steps must not
     // start yet another one. A send joins the ended poll's worker, but its session is still the
-    // current one: its steps must run all the same.
+    // current one: its steps must run all the same, and they stop that send.
     struct Row
     {
         const char* press;
@@ -388,10 +415,8 @@ TEST_F(LongPollTest, StepsQueuedByAnEndedPollRunOnlyWhileItsLoginIsTheCurrentOne
     const Row table[] = {{"注销", 2}, {"发送", 1}};
     for (const Row& row : table) {
         SCOPED_TRACE(std::string("pressing ") + row.press + " before the steps ran");
-        sim::Scenario scenario;
+        sim::Scenario scenario = LoginByHand();
         scenario.poll_hold = 30s;
-        scenario.polls_before_scan = std::nullopt; // the new login stays at its code
-        scenario.polls_before_confirm = std::nullopt;
         Start(scenario);
         LogInByHand();
         // The session start's last write is the nickname line: none of its writes is left in
@@ -422,12 +447,12 @@ TEST_F(LongPollTest, StepsQueuedByAnEndedPollRunOnlyWhileItsLoginIsTheCurrentOne
                    Caption(controls::kLoginStatusLabel) == "请扫描二维码登陆，";
         }));
         if (std::string(row.press) == "发送") {
-            // The send read the rows after the steps had emptied the list.
-            QMessageBox* box = nullptr;
-            EXPECT_TRUE(WaitFor([&] { return (box = OpenMessageBox()) != nullptr; }));
-            if (box != nullptr) {
-                box->accept();
-            }
+            // The send's reads of the rows came to run after the steps, which had stopped it:
+            // it ends without a message, and without the box of an empty list.
+            EXPECT_TRUE(WaitFor([this] { return robot().Workers().RunningCount() == 1; }));
+            ASSERT_TRUE(RunQueuedUiJobs());
+            EXPECT_EQ(OpenMessageBox(), nullptr);
+            EXPECT_EQ(Service().RequestCount(Endpoint::SendMsg), 0u);
         }
         // The steps ran before the newest login's first write: a login they started would be
         // counted by now.

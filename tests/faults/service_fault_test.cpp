@@ -246,7 +246,8 @@ TEST_F(ServiceFaultTest, TheLongPollLosingTheSessionWhileASendIsUnderWayEndsClea
     Service().EndSession();
     EXPECT_TRUE(WaitFor([this] { return Caption(controls::kLoginButton) == "登陆"; }));
     EXPECT_LT(AllRequests(), kFewRequests);
-    // The send still hangs: the program does not wait for it.
+    // The lost session stopped the send, whose request still hangs at the service.
+    EXPECT_TRUE(WaitFor([this] { return robot().Workers().RunningCount() == 1; }));
     EXPECT_LT(TimeToEndProgram(), kAtOnce);
 }
 

@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <future>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <list>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -138,6 +141,44 @@ TEST(WorkerSet, SendWorkersRunSideBySide)
     }
     EXPECT_TRUE(WaitUntil([&] { return running.load() == 2; }));
     EXPECT_EQ(workers.LoginWorkersStarted(), 0u);
+}
+
+TEST(WorkerSet, StoppingTheSendsStopsSendWorkersOnly)
+{
+    struct Row
+    {
+        const char* name;
+        bool (WorkerSet::*start)(WorkerSet::Body);
+        bool stopped;
+    };
+    const Row rows[] = {
+        {"login worker", &WorkerSet::StartLoginWorker, false},
+        {"send worker", &WorkerSet::StartSendWorker, true},
+        {"logout worker", &WorkerSet::StartLogoutWorker, false},
+        {"second send worker", &WorkerSet::StartSendWorker, true},
+    };
+    // Outlive the workers that fill them.
+    std::list<std::promise<std::stop_token>> started;
+    WorkerSet workers;
+    std::vector<std::stop_token> tokens;
+    for (const Row& row : rows) {
+        std::promise<std::stop_token>& token = started.emplace_back();
+        ASSERT_TRUE((workers.*row.start)([&token](std::stop_token stop) {
+            token.set_value(stop);
+            WaitForStop(stop);
+        }));
+        tokens.push_back(token.get_future().get());
+    }
+    workers.StopSendWorkers();
+    ASSERT_EQ(tokens.size(), std::size(rows));
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(tokens[i].stop_requested(), rows[i].stopped);
+    }
+    EXPECT_TRUE(WaitUntil([&] { return workers.RunningCount() == 2; }));
+    EXPECT_EQ(workers.LoginWorkersStarted(), 1u);
+    workers.StopAllAndJoin();
+    EXPECT_EQ(workers.RunningCount(), 0u);
 }
 
 } // namespace

@@ -32,7 +32,8 @@ struct ListRow
 //
 // Off the UI thread every control access is carried to the UI thread: writes are queued in
 // order and do not wait (dropped once the runtime shuts down, or when the calling worker has
-// been asked to stop: a retired worker writes nothing more); reads wait for the UI thread, but
+// been asked to stop, those it queued before the stop included: a retired worker writes
+// nothing more); reads wait for the UI thread, but
 // give the empty value at once when the runtime shuts down or the calling worker's stop token
 // (StopTokenScope) is stopped, so no worker can hang the program's end. On the UI thread every
 // operation runs at once. The carrying is the runtime's UiThreadQueue.

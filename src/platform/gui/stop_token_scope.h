@@ -5,7 +5,8 @@
 namespace chenglan::gui {
 
 // Tells the gui layer which stop token belongs to the calling thread, so that a read waited
-// for on the UI thread gives up once that worker is asked to stop. Held for a worker's life.
+// for on the UI thread gives up once that worker is asked to stop, and the writes it queued
+// are dropped. Held for a worker's life.
 class StopTokenScope
 {
 public:

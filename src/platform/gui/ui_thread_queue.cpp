@@ -72,13 +72,14 @@ void UiThreadQueue::Post(std::function<void()> job)
         job();
         return;
     }
-    if (IsShuttingDown() || CurrentStopToken().stop_requested()) {
+    std::stop_token stop = CurrentStopToken();
+    if (IsShuttingDown() || stop.stop_requested()) {
         return;
     }
-    Enqueue(std::move(job));
+    Enqueue(QueuedJob{std::move(job), std::move(stop)});
 }
 
-void UiThreadQueue::Enqueue(std::function<void()> job, bool urgent)
+void UiThreadQueue::Enqueue(QueuedJob job, bool urgent)
 {
     bool wake = urgent;
     {
@@ -109,7 +110,7 @@ void UiThreadQueue::RunQueuedJobs()
         m_batchTimer.start();
     }
     for (std::size_t i = 0; i < count; ++i) {
-        std::function<void()> job;
+        QueuedJob job;
         {
             std::lock_guard lock(m_queueMutex);
             if (m_queue.empty()) {
@@ -118,7 +119,11 @@ void UiThreadQueue::RunQueuedJobs()
             job = std::move(m_queue.front());
             m_queue.pop_front();
         }
-        job();
+        // A worker stopped since it posted the job writes nothing more; a waiting one has
+        // given up.
+        if (!job.poster.stop_requested()) {
+            job.run();
+        }
     }
 }
 
@@ -130,17 +135,16 @@ bool UiThreadQueue::Await(std::function<void(Completion)> start)
     }
     auto done = std::make_shared<bool>(false);
     // Through the queue, so that the job sees every job this thread posted before it.
-    Enqueue(
-        [this, done, start = std::move(start)] {
-            start([this, done] {
-                {
-                    std::lock_guard lock(m_waitMutex);
-                    *done = true;
-                }
-                m_waitDone.notify_all();
-            });
-        },
-        true);
+    std::function<void()> job = [this, done, start = std::move(start)] {
+        start([this, done] {
+            {
+                std::lock_guard lock(m_waitMutex);
+                *done = true;
+            }
+            m_waitDone.notify_all();
+        });
+    };
+    Enqueue(QueuedJob{std::move(job), stop}, true);
     std::unique_lock lock(m_waitMutex);
     m_waitDone.wait(lock, stop, [&] { return *done || m_shuttingDown.load(); });
     return *done;

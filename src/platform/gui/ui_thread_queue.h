@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <type_traits>
 #include <utility>
 
@@ -22,8 +23,10 @@ namespace chenglan::gui {
 //
 // Posts from other threads do not wait; they are dropped once the queue shuts down, or when the
 // calling worker has been asked to stop (its StopTokenScope): a retired worker writes nothing
-// more. Waits give up at once in the same cases, so no worker can hang the program's end. On
-// the UI thread every job runs at once.
+// more. Each job keeps its worker's stop, so a job queued before the stop is dropped when it
+// comes to run; jobs of a thread without a StopTokenScope always run. Waits give up at once in
+// the same cases, so no worker can hang the program's end. On the UI thread every job runs at
+// once.
 //
 // Made on the UI thread as a member of its receiver: wake-ups are posted to the receiver, so
 // jobs still queued when it goes are dropped.
@@ -71,8 +74,15 @@ public:
     }
 
 private:
+    struct QueuedJob
+    {
+        std::function<void()> run;
+        // The posting worker's: once it is stopped, the job is dropped.
+        std::stop_token poster;
+    };
+
     // `urgent` wakes the UI thread at once (a waiting read).
-    void Enqueue(std::function<void()> job, bool urgent = false);
+    void Enqueue(QueuedJob job, bool urgent = false);
     void RunQueuedJobs();
 
     QObject& m_receiver;
@@ -80,7 +90,7 @@ private:
     std::mutex m_waitMutex;
     std::condition_variable_any m_waitDone;
     std::mutex m_queueMutex;
-    std::deque<std::function<void()>> m_queue;
+    std::deque<QueuedJob> m_queue;
     bool m_queueRunDue = false; // a run of the queue is posted or timed
     QTimer m_batchTimer;
 };

@@ -11,6 +11,7 @@
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <stop_token>
@@ -136,6 +137,115 @@ TEST_F(UiThreadQueueTest, OnTheUiThreadJobsRunAtOnceEvenAfterShutdown)
         m_queue.Post([&] { ran = true; });
         EXPECT_TRUE(ran);
         EXPECT_EQ(m_queue.Call([] { return 7; }), std::optional<int>(7));
+    }
+}
+
+TEST_F(UiThreadQueueTest, AJobOfAWorkerRetiredBeforeItRunsIsDroppedTheOthersRunInOrder)
+{
+    struct Row
+    {
+        const char* name;
+        bool scoped;  // posts under a StopTokenScope
+        bool retired; // its worker is stopped once it has posted, before the queue runs
+    };
+    // The retired worker posts last: had its job run, the label would be its.
+    const Row rows[] = {
+        {"thread without a stop scope", false, false},
+        {"newer worker", true, false},
+        {"retired worker", true, true},
+    };
+    std::string label;            // touched on the UI thread only
+    std::vector<std::string> ran; // the same
+    bool queueRan = false;
+    std::vector<std::stop_source> workers(std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        std::jthread([&, i] {
+            std::optional<gui::StopTokenScope> scope;
+            if (rows[i].scoped) {
+                scope.emplace(workers[i].get_token());
+            }
+            m_queue.Post([&, name = std::string(rows[i].name)] {
+                label = name;
+                ran.push_back(name);
+            });
+        }).join();
+    }
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        if (rows[i].retired) {
+            workers[i].request_stop();
+        }
+    }
+    std::jthread([&] { m_queue.Post([&] { queueRan = true; }); }).join();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queueRan; }, 10000));
+
+    std::vector<std::string> expected;
+    for (const Row& row : rows) {
+        if (!row.retired) {
+            expected.push_back(row.name);
+        }
+    }
+    EXPECT_EQ(ran, expected);
+    EXPECT_EQ(label, "newer worker");
+}
+
+TEST_F(UiThreadQueueTest, AWaitedForJobOfAWorkerStoppedBeforeItRunsIsDropped)
+{
+    struct Row
+    {
+        const char* name;
+        // Waits for a job that sets `ran`; whether the wait was not given up.
+        std::function<bool(UiThreadQueue& queue, bool& ran)> wait;
+    };
+    const Row rows[] = {
+        {"Call",
+         [](UiThreadQueue& queue, bool& ran) {
+             return queue
+                 .Call([&ran] {
+                     ran = true;
+                     return 1;
+                 })
+                 .has_value();
+         }},
+        {"Await",
+         [](UiThreadQueue& queue, bool& ran) {
+             return queue.Await([&ran](UiThreadQueue::Completion complete) {
+                 ran = true;
+                 complete();
+             });
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // A queue of its own: no batch timer of the row before runs the job before its wake-up.
+        Receiver receiver;
+        UiThreadQueue queue{receiver};
+        std::stop_source worker;
+        bool ran = false; // touched on the UI thread only
+        std::promise<bool> waited;
+        std::future<bool> result = waited.get_future();
+        bool returned = false;
+        // Woken for the job, before it runs: the worker is stopped and gives up its wait.
+        receiver.atFirstWakeUp = [&] {
+            worker.request_stop();
+            returned = result.wait_for(10s) == std::future_status::ready;
+            if (!returned) {
+                queue.BeginShutdown(); // lets the test end
+            }
+        };
+        std::jthread waiter([&] {
+            gui::StopTokenScope scope(worker.get_token());
+            waited.set_value(row.wait(queue, ran));
+        });
+        // The job comes to run in the same dispatch, right after the wake-up's action.
+        bool woken = QTest::qWaitFor([&] { return !receiver.atFirstWakeUp; }, 10000);
+        if (!woken) {
+            queue.BeginShutdown(); // lets the waiter end
+        }
+        waiter.join();
+        ASSERT_TRUE(woken);
+        EXPECT_TRUE(returned);
+        EXPECT_FALSE(result.get());
+        EXPECT_FALSE(ran);
     }
 }
 
