@@ -19,31 +19,61 @@
 
 namespace chenglan {
 
+namespace {
+
+// The uuid of a new login, from jslogin; nothing when the worker was stopped meanwhile.
+// Without an answer the login would go on with an empty uuid: it is asked for again. An answer
+// without a uuid is asked for again too, after a pause that grows while none comes: its poll
+// would find the code expired at once and start the next login, which would ask at once again.
+// A request that could not be sent goes on, to a poll that cannot be sent either.
+std::optional<GbkText> AskForUuid(WorkerContext& worker)
+{
+    Robot& robot = worker.robot();
+    RetryBackoff withoutUuid(robot.Config().timings);
+    for (;;) {
+        GbkText answer;
+        bool notSent = false;
+        bool answered =
+            RequestUntilAnswered(worker, controls::kLoginStatusLabel, [&](RequestOutcome& outcome) {
+                HttpRequestParams params;
+                params.Url =
+                    urls::JsLogin(robot.Config(), robot.Session().Get(&SessionFields::WebHost),
+                                  UnixTimestampText());
+                params.Stop = worker.Flag();
+                params.Outcome = &outcome;
+                answer = TextFromBytes(HttpRequest(params));
+                notSent = outcome.NotSent;
+            });
+        if (!answered) {
+            return std::nullopt;
+        }
+        GbkText uuid = TextBetween(answer, "uuid = \"", "\";");
+        if (!uuid.empty() || notSent) {
+            return uuid;
+        }
+        if (!worker.Wait(withoutUuid.Next())) {
+            return std::nullopt;
+        }
+    }
+}
+
+} // namespace
+
 bool ShowQrCode(WorkerContext& worker)
 {
     Robot& robot = worker.robot();
     ClearBrowserCookies(robot.Session().Get(&SessionFields::WebHost));
 
-    // Without an answer the login would go on with an empty uuid, and without its image
-    // nothing could be scanned until the code expires: both are asked for again.
-    GbkText answer;
-    bool answered =
-        RequestUntilAnswered(worker, controls::kLoginStatusLabel, [&](RequestOutcome& outcome) {
-            HttpRequestParams params;
-            params.Url = urls::JsLogin(robot.Config(), robot.Session().Get(&SessionFields::WebHost),
-                                       UnixTimestampText());
-            params.Stop = worker.Flag();
-            params.Outcome = &outcome;
-            answer = TextFromBytes(HttpRequest(params));
-        });
-    if (!answered) {
+    std::optional<GbkText> asked = AskForUuid(worker);
+    if (!asked) {
         return false;
     }
-    GbkText uuid = TextBetween(answer, "uuid = \"", "\";");
+    const GbkText uuid = std::move(*asked);
     robot.Session().Set(&SessionFields::LoginUuid, uuid);
 
+    // Without its image nothing could be scanned until the code expires: asked for again.
     Bytes qrImage;
-    answered =
+    const bool answered =
         RequestUntilAnswered(worker, controls::kLoginStatusLabel, [&](RequestOutcome& outcome) {
             qrImage = HttpGetBytes(urls::QrImage(robot.Config(), uuid), worker.Flag(), &outcome);
         });

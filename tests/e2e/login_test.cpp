@@ -212,42 +212,53 @@ TEST_F(EndToEndTest, AQrImageWithoutAnswerIsAskedForAgainAfterGrowingPauses)
     EXPECT_TRUE(Service().Problems().empty());
 }
 
-TEST_F(EndToEndTest, ALoginPollAnsweredWithoutACodeWaitsAGrowingPause)
+TEST_F(EndToEndTest, ALoginAnswerWithoutItsCodeOrUuidWaitsAGrowingPause)
 {
-    // Pages that come at once and carry no window.code: the service's hold no longer paces the
-    // poll, so the robot does, with pauses that grow while such pages come; once the service
-    // answers again, the login completes with the same code.
+    // Pages that come at once and carry no window.code (the poll) or no uuid (jslogin, whose
+    // empty uuid the poll would find expired at once, starting the next login): the service's
+    // hold no longer paces the login, so the robot does, with pauses that grow while such pages
+    // come; once the service answers again, the login completes in the same worker.
     struct Row
     {
+        Endpoint endpoint;
         sim::Fault fault;
-        const char* label; // the login window's label meanwhile
+        const char* label; // the login window's label meanwhile; nullptr: not looked at
     };
     const Row table[] = {
-        {sim::Fault::BadGateway, "无法连接服务器，正在重试……"},
-        {sim::Fault::EmptyBody, "请扫描二维码登陆，"},
+        {Endpoint::LoginPoll, sim::Fault::BadGateway, "无法连接服务器，正在重试……"},
+        {Endpoint::LoginPoll, sim::Fault::EmptyBody, "请扫描二维码登陆，"},
+        {Endpoint::JsLogin, sim::Fault::BadGateway, "无法连接服务器，正在重试……"},
+        {Endpoint::JsLogin, sim::Fault::EmptyBody, nullptr},
     };
     Timings().retryFirst = 100ms;
     for (const Row& row : table) {
-        SCOPED_TRACE(row.label);
         Start(ManualLogin());
-        Service().InjectFault(Endpoint::LoginPoll, row.fault, 1000);
+        Service().InjectFault(row.endpoint, row.fault, 1000);
+        SCOPED_TRACE(std::string(sim::EndpointName(row.endpoint)) + " answered " +
+                     (row.fault == sim::Fault::BadGateway ? "by a gateway" : "empty"));
         Click(controls::kLoginButton);
-        ASSERT_TRUE(Service().WaitForRequest(Endpoint::LoginPoll, 5));
-        EXPECT_TRUE(WaitFor([&] { return Caption(controls::kLoginStatusLabel) == row.label; }));
-
-        // A handful of polls in the first second and a half, not thousands: the pauses between
-        // them are 100, 200, 400 and 800 ms at least.
-        const std::vector<sim::RecordedRequest> polls = Service().Requests(Endpoint::LoginPoll);
-        ASSERT_GE(polls.size(), 5u);
-        for (std::size_t i = 1; i < 5; ++i) {
-            SCOPED_TRACE("pause " + std::to_string(i));
-            EXPECT_GE(polls[i].time - polls[i - 1].time, 100ms * (1 << (i - 1)));
+        ASSERT_TRUE(Service().WaitForRequest(row.endpoint, 5));
+        if (row.label != nullptr) {
+            EXPECT_TRUE(WaitFor([&] { return Caption(controls::kLoginStatusLabel) == row.label; }));
         }
 
-        Service().ClearFaults(Endpoint::LoginPoll);
+        // A handful of requests in the first second and a half, not thousands: the pauses
+        // between them are 100, 200, 400 and 800 ms at least.
+        const std::vector<sim::RecordedRequest> asked = Service().Requests(row.endpoint);
+        ASSERT_GE(asked.size(), 5u);
+        for (std::size_t i = 1; i < 5; ++i) {
+            SCOPED_TRACE("pause " + std::to_string(i));
+            EXPECT_GE(asked[i].time - asked[i - 1].time, 100ms * (1 << (i - 1)));
+        }
+
+        Service().ClearFaults(row.endpoint);
+        ASSERT_TRUE(Service().WaitForRequest(Endpoint::LoginPoll));
         Service().ConfirmNow();
         ASSERT_TRUE(WaitFor([this] { return Caption(controls::kLoginButton) == "注销"; }));
-        EXPECT_EQ(Service().RequestCount(Endpoint::JsLogin), 1u);
+        EXPECT_EQ(robot().Workers().LoginWorkersStarted(), 1u);
+        if (row.endpoint == Endpoint::LoginPoll) {
+            EXPECT_EQ(Service().RequestCount(Endpoint::JsLogin), 1u);
+        }
         EXPECT_TRUE(Service().Problems().empty());
         EndProgram();
     }

@@ -74,7 +74,7 @@ TEST_F(ServiceFaultTest, AnEmptyAnswerFromEachEndpointInTurnEndsInItsState)
         const char* comment; // what the empty answer leads to
     };
     const Row table[] = {
-        {Endpoint::JsLogin, true, 2, "no uuid: its poll finds it expired, a new login"},
+        {Endpoint::JsLogin, true, 2, "no uuid: asked for again after a pause"},
         {Endpoint::LoginPoll, true, 1, "polled again after a pause"},
         {Endpoint::LoginPage, true, 2, "no keys: the session is lost, a new login"},
         {Endpoint::WebInit, true, 1, "no sync key or name, the list still comes"},
