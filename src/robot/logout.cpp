@@ -1,5 +1,4 @@
 #include "platform/inet/cookie_store.h"
-#include "robot/controls.h"
 #include "robot/network_flows.h"
 #include "robot/protocol/service_urls.h"
 #include "robot/robot.h"
@@ -50,16 +49,15 @@ void LogoutSession(Robot& robot, const EndedSession& ended, std::stop_token stop
 
 void LogoutBranch(Robot& robot)
 {
-    // A send under way stops before the list or the session changes: no message goes out with
-    // the next login's keys, and no status lands in its list.
-    robot.Workers().StopSendWorkers();
-    robot.Gui().ListViewDeleteAllItems(controls::kContactList);
+    // Taken before the new login starts: it clears the store's cookies of the web host.
     EndedSession ended{robot.Session().Snapshot(), GbkText()};
     ended.startPageCookies = CookiesSentWith(urls::StartPage(ended.fields)).value_or("");
-    // The windows go back to the login state and the fresh QR login starts at once, whatever
-    // the network does. Starting it ends the ended session's long poll (its request aborted)
-    // before the service hears of the logout, so that poll neither reports the loss itself nor
-    // starts a second login worker.
+    // The lost-session steps, here and now: a send under way stops before the list or the
+    // session changes (no message goes out with the next login's keys, no status lands in its
+    // list), the list empties, the windows go back to the login state and the fresh QR login
+    // starts, whatever the network does. Starting it ends the ended session's long poll (its
+    // request aborted) before the service hears of the logout, so that poll neither reports
+    // the loss itself nor starts a second login worker.
     RunLostSessionSteps(robot);
     // The requests run on a worker of their own: the UI thread never waits on the network, and
     // neither does the new login. Stopping the sends leaves it alone.

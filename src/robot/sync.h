@@ -16,8 +16,9 @@ void SyncCheckLoop(WorkerContext& worker);
 bool WebSync(WorkerContext& worker);
 bool PostSync(WorkerContext& worker, const GbkText& url, const GbkText& body);
 
-// Sets the windows back for a new QR login and starts one new login worker (which retires the
-// current one). The steps run in order as one step on the UI thread.
+// Stops a send under way, empties the list, sets the windows back for a new QR login and starts
+// one new login worker (which retires the current one). The steps run in order as one step on
+// the UI thread.
 // The logout's, on the UI thread: at once.
 void RunLostSessionSteps(Robot& robot);
 // A login worker's whose session was lost: queued for the UI thread, so the worker completes
