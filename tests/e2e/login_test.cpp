@@ -34,7 +34,7 @@ TEST_F(EndToEndTest, QrLoginShowsTheCodeThenTheScanThenOpensTheSession)
     ASSERT_TRUE(Service().WaitForAnswer(Endpoint::LoginPoll, 1));
     Bytes qrCode = Gui().GetPicture(controls::kQrPicture);
 
-    // An empty answer is polled past at once; a scan shows the account's picture.
+    // An empty answer is polled past after a pause; a scan shows the account's picture.
     Service().InjectFault(Endpoint::LoginPoll, sim::Fault::EmptyBody);
     ASSERT_TRUE(Service().WaitForAnswer(Endpoint::LoginPoll, 3));
     Service().ScanNow();
@@ -260,6 +260,38 @@ TEST_F(EndToEndTest, ALoginAnswerWithoutItsCodeOrUuidWaitsAGrowingPause)
             EXPECT_EQ(Service().RequestCount(Endpoint::JsLogin), 1u);
         }
         EXPECT_TRUE(Service().Problems().empty());
+        EndProgram();
+    }
+}
+
+TEST_F(EndToEndTest, ARefusedLoginRequestLeavesTheLoginWaitingAtItsCode)
+{
+    // A login host that the layers refuse to send to: jslogin and the poll (a host with
+    // user-info), or the poll alone (port 0, which HttpRequest takes for the scheme's default).
+    // A refused jslogin is not asked again: the login goes on as after an empty answer, to the
+    // QR image and the poll, in the one worker.
+    const std::string host = sim::ServiceHosts().login;
+    struct Row
+    {
+        const char* name;
+        std::string loginHost;
+        bool jsLoginSent;
+    };
+    const Row table[] = {
+        {"a host with user-info", "user@" + host, false},
+        {"port 0", host + ":0", true},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.name);
+        Start(ManualLogin(), {{"CHENGLAN_LOGIN_HOST", row.loginHost}});
+        Click(controls::kLoginButton);
+        ASSERT_TRUE(Service().WaitForRequest(Endpoint::QrCode));
+        EXPECT_TRUE(WaitFor(
+            [this] { return Caption(controls::kLoginStatusLabel) == "请扫描二维码登陆，"; }));
+        const std::string uuid = row.jsLoginSent ? Service().CurrentUuid() : "";
+        EXPECT_EQ(Service().Requests(Endpoint::QrCode).front().target, "/qrcode/" + uuid);
+        EXPECT_EQ(Service().RequestCount(Endpoint::JsLogin), row.jsLoginSent ? 1u : 0u);
+        EXPECT_EQ(robot().Workers().LoginWorkersStarted(), 1u);
         EndProgram();
     }
 }

@@ -60,6 +60,8 @@ TEST_F(RequestRefusalTest, OnlyARequestThatNeverWentOutIsNotSent)
         // WinINet's connection takes port 0 for the scheme's default; a whole URL names none.
         {"port 0", "https://wx.test:0/plain", false, true},
         {"an empty host", "https:///plain", true, true},
+        // The WinHttp object is not even opened.
+        {"no URL at all", "", true, true},
         {"went out, answered 500", "https://wx.test/error", false, false},
         {"went out, answer cut", "https://wx.test/partial-reset", false, false},
         // libcurl cannot read the Location: the transfer ends with the code that a URL it
