@@ -131,8 +131,7 @@ std::string RequestLineTarget(const TransferRequest& request, const RequestUrl& 
     if (url.Scheme != "http" || !ThroughPlainProxy(request)) {
         return target;
     }
-    const bool defaultPort = url.Port == 0 || url.Port == 80;
-    return "http://" + url.Host + (defaultPort ? "" : ":" + std::to_string(url.Port)) + target;
+    return "http://" + HostWithPort(url.Scheme, url.Host, url.Port) + target;
 }
 
 // The verb and body options; a GET with a body is sent as a custom GET.

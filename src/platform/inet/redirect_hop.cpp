@@ -55,8 +55,8 @@ std::string HostLineOf(CURLU* url)
     if (!authority) {
         return {};
     }
-    const bool defaultPort = authority->Port == DefaultPort(ToLowerCase(authority->Scheme));
-    return "Host: " + authority->Host + (defaultPort ? "" : ":" + std::to_string(authority->Port));
+    return "Host: " +
+           HostWithPort(ToLowerCase(authority->Scheme), authority->Host, authority->Port);
 }
 
 } // namespace
@@ -145,9 +145,8 @@ std::optional<std::string> RefererOrigin(std::string_view url)
     if (!parts || !IsHostName(parts->Host)) {
         return std::nullopt;
     }
-    const bool defaultPort = parts->Port == 0 || parts->Port == DefaultPort(parts->Scheme);
-    return parts->Scheme + "://" + ToLowerCase(parts->Host) +
-           (defaultPort ? "" : ":" + std::to_string(parts->Port)) + "/";
+    return parts->Scheme + "://" +
+           HostWithPort(parts->Scheme, ToLowerCase(parts->Host), parts->Port) + "/";
 }
 
 } // namespace chenglan

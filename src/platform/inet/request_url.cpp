@@ -78,6 +78,15 @@ int DefaultPort(std::string_view scheme)
     return scheme == "https" ? 443 : 80;
 }
 
+std::string HostWithPort(std::string_view scheme, std::string_view host, int port)
+{
+    std::string text(host);
+    if (port != 0 && port != DefaultPort(scheme)) {
+        text += ":" + std::to_string(port);
+    }
+    return text;
+}
+
 bool IsHostName(std::string_view host)
 {
     return !host.empty() && std::none_of(host.begin(), host.end(), [](char c) {

@@ -27,6 +27,10 @@ std::optional<RequestUrl> SplitRequestUrl(std::string_view url);
 // The port a scheme's requests go to when the URL names none: 443 for "https", else 80.
 int DefaultPort(std::string_view scheme);
 
+// The host as a Host line and an origin name it: with ":port" unless the port is 0 or the
+// scheme's default.
+std::string HostWithPort(std::string_view scheme, std::string_view host, int port);
+
 // False for a host that no host name can be: empty, or holding "@", "?", "#", "/", "\", a
 // space or a control byte.
 bool IsHostName(std::string_view host);

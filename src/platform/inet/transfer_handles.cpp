@@ -5,11 +5,11 @@ namespace chenglan {
 TransferHandles::Lease::~Lease()
 {
     if (m_close) {
-        m_owner.reset();
+        m_easy.reset();
     } else if (m_easy) {
         // The reset keeps the cookie engine and its list of files to read; this drops both.
-        curl_easy_setopt(m_easy, CURLOPT_COOKIEFILE, nullptr);
-        curl_easy_reset(m_easy);
+        curl_easy_setopt(m_easy.get(), CURLOPT_COOKIEFILE, nullptr);
+        curl_easy_reset(m_easy.get());
     }
 }
 

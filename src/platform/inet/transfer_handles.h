@@ -16,12 +16,12 @@ public:
     class Lease
     {
     public:
-        Lease(CurlEasy& easy, CURLM* multi) : m_owner(easy), m_easy(easy.get()), m_multi(multi) {}
+        Lease(CurlEasy& easy, CURLM* multi) : m_easy(easy), m_multi(multi) {}
         ~Lease();
         Lease(const Lease&) = delete;
         Lease& operator=(const Lease&) = delete;
 
-        CURL* Easy() const { return m_easy; }
+        CURL* Easy() const { return m_easy.get(); }
         CURLM* Multi() const { return m_multi; }
         explicit operator bool() const { return m_easy && m_multi; }
         // The easy handle is closed when the lease ends, and the thread's next request gets a
@@ -30,8 +30,7 @@ public:
         void CloseAfterUse() { m_close = true; }
 
     private:
-        CurlEasy& m_owner;
-        CURL* m_easy;
+        CurlEasy& m_easy; // the thread's, kept for its next request
         CURLM* m_multi;
         bool m_close = false;
     };

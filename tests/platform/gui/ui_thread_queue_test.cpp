@@ -43,6 +43,17 @@ protected:
     }
 };
 
+// Runs the UI thread's events until the receiver's first wake-up has run its action; after the
+// time-out the queue shuts down instead, so that a worker waiting on it ends.
+bool RunUntilFirstWakeUp(Receiver& receiver, UiThreadQueue& queue)
+{
+    const bool woken = QTest::qWaitFor([&] { return !receiver.atFirstWakeUp; }, 10000);
+    if (!woken) {
+        queue.BeginShutdown();
+    }
+    return woken;
+}
+
 class UiThreadQueueTest : public ::testing::Test
 {
 protected:
@@ -237,10 +248,7 @@ TEST_F(UiThreadQueueTest, AWaitedForJobOfAWorkerStoppedBeforeItRunsIsDropped)
             waited.set_value(row.wait(queue, ran));
         });
         // The job comes to run in the same dispatch, right after the wake-up's action.
-        bool woken = QTest::qWaitFor([&] { return !receiver.atFirstWakeUp; }, 10000);
-        if (!woken) {
-            queue.BeginShutdown(); // lets the waiter end
-        }
+        const bool woken = RunUntilFirstWakeUp(receiver, queue);
         waiter.join();
         ASSERT_TRUE(woken);
         EXPECT_TRUE(returned);
@@ -329,10 +337,7 @@ TEST_P(UiThreadQueueEndingTest, AWaitingReadReturnsAtOnce)
         gui::StopTokenScope scope(worker.get_token());
         read.set_value(m_queue.Call([] { return 1; }));
     });
-    bool woken = QTest::qWaitFor([&] { return !m_receiver.atFirstWakeUp; }, 10000);
-    if (!woken) {
-        m_queue.BeginShutdown(); // lets the reader end
-    }
+    const bool woken = RunUntilFirstWakeUp(m_receiver, m_queue);
     reader.join();
     ASSERT_TRUE(woken);
     EXPECT_TRUE(returned);
