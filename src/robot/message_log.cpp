@@ -5,7 +5,6 @@
 #include "robot/protocol/service_texts.h"
 #include "robot/robot.h"
 #include "robot/worker_context.h"
-#include "text/time_helpers.h"
 
 namespace chenglan {
 

@@ -11,7 +11,6 @@
 #include "robot/session_requests.h"
 #include "robot/worker_context.h"
 #include "text/encoding.h"
-#include "text/time_helpers.h"
 #include "web/http_request.h"
 
 namespace chenglan {
@@ -58,7 +57,7 @@ void SendToCheckedRows(Robot& robot, std::stop_token stop)
         }
         // The status and the log line go to the UI thread in one step; the log shows the
         // send box as it reads when the line is made.
-        GbkText time = 时间_到文本(std::nullopt, 1);
+        GbkText time = SentTimeText();
         gui.RunOnUiThread([&gui, index, time = std::move(time), nick = std::move(nick)] {
             gui.ListViewSetItemText(controls::kContactList, index, controls::kColumnStatus,
                                     texts::SendSucceeded());

@@ -39,6 +39,13 @@ void EndToEndTest::TearDown()
     EndProgram();
     m_service.reset();
     m_settings.reset();
+    m_timeZone.reset();
+}
+
+void EndToEndTest::UseTimeZone(const std::string& zone)
+{
+    m_timeZone.reset();
+    m_timeZone.emplace(zone);
 }
 
 void EndToEndTest::EndProgram()

@@ -6,6 +6,7 @@
 #include "sim/simulated_service.h"
 #include "tests/driver/robot_driver.h"
 #include "tests/support/scoped_network_settings.h"
+#include "tests/support/scoped_time_zone.h"
 
 #include <QTest>
 #include <QWidget>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +42,10 @@ protected:
     // The same for a scenario whose login only the live controls move (polls_before_scan
     // nullopt): a login started later, after a logout or a lost session, stays at its code.
     void LogInByHand();
+
+    // The machine's time zone from the next Start to the end of the test. Set it while no
+    // robot runs: before the first Start, or after EndProgram.
+    void UseTimeZone(const std::string& zone);
 
     // The robot's pauses and limits for the next Start; tests shorten them.
     RobotTimings& Timings() { return m_timings; }
@@ -84,6 +90,7 @@ private:
     std::unique_ptr<ScopedNetworkSettings> m_settings;
     std::unique_ptr<sim::SimulatedService> m_service;
     std::unique_ptr<RobotDriver> m_driver;
+    std::optional<ScopedTimeZone> m_timeZone;
 };
 
 // UTF-8 -> GbkText.

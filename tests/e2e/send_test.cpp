@@ -4,6 +4,9 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <chrono>
+#include <ctime>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +25,41 @@ sim::Scenario FiveContacts()
         {"@d", "丁", "d", "/h/d"}, {"@e", "戊", "e", "/h/e"},
     };
     return scenario;
+}
+
+std::int64_t UnixSecondsNow()
+{
+    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now())
+        .time_since_epoch()
+        .count();
+}
+
+// A Unix time as "YYYY-MM-DD hh:mm:ss" on the wall clock of UTC+8.
+std::string BeijingTime(std::int64_t unixSeconds)
+{
+    const std::time_t shifted = unixSeconds + 8 * 3600;
+    std::tm parts{};
+    gmtime_r(&shifted, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+    return text;
+}
+
+struct LoggedLine
+{
+    std::string time;
+    std::string arrow;
+};
+
+std::vector<LoggedLine> LoggedLines(const std::string& log)
+{
+    static const std::regex line("【([^】]*)】\r\n【我】(<--|-->)");
+    std::vector<LoggedLine> lines;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator();
+         ++it) {
+        lines.push_back({(*it)[1].str(), (*it)[2].str()});
+    }
+    return lines;
 }
 
 QMessageBox* OpenMessageBox()
@@ -157,4 +195,42 @@ TEST_F(SendTest, NoTickedRowShowsTheBoxAndSendsNothing)
     // Once the send worker has ended, no message of its can come any more.
     EXPECT_TRUE(WaitFor([this] { return robot().Workers().RunningCount() == 1; }));
     EXPECT_EQ(Service().RequestCount(Endpoint::SendMsg), 0u);
+}
+
+TEST_F(SendTest, AReplyIsLoggedOnTheClockOfTheMessageItAnswersInEveryZone)
+{
+    const char* zones[] = {"<-05>5", "UTC0", "<+08>-8", "<+14>-14"};
+    for (const char* zone : zones) {
+        SCOPED_TRACE(zone);
+        UseTimeZone(zone);
+        Start(FiveContacts());
+        LogIn();
+        ASSERT_TRUE(WaitFor([this] { return RowCount() == 5; }));
+
+        const std::int64_t before = UnixSecondsNow();
+        // Stamped with the moment the service hands it over.
+        Service().DeliverMessage(sim::ScenarioMessage::Text(0, "此刻的消息"));
+        ASSERT_TRUE(WaitFor([this] {
+            return Content(controls::kMessageLog).find("此刻的消息") != std::string::npos;
+        }));
+        Tick(0);
+        Type("reply");
+        Click(controls::kSendButton);
+        ASSERT_TRUE(WaitFor(
+            [this] { return Content(controls::kMessageLog).find("-->") != std::string::npos; }));
+        const std::int64_t after = UnixSecondsNow();
+
+        // Both lines show a moment between the two readings, on the clock of UTC+8.
+        const std::string log = Content(controls::kMessageLog);
+        const std::vector<LoggedLine> lines = LoggedLines(log);
+        ASSERT_EQ(lines.size(), 2u) << log;
+        EXPECT_EQ(lines[0].arrow, "<--");
+        EXPECT_EQ(lines[1].arrow, "-->");
+        for (const LoggedLine& line : lines) {
+            EXPECT_GE(line.time, BeijingTime(before)) << log;
+            EXPECT_LE(line.time, BeijingTime(after)) << log;
+        }
+        EXPECT_LE(lines[0].time, lines[1].time) << log;
+        EndProgram();
+    }
 }

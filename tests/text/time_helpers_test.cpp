@@ -1,10 +1,8 @@
+#include "tests/support/scoped_time_zone.h"
 #include "text/encoding.h"
 #include "text/time_helpers.h"
 
-#include <cstdlib>
-#include <ctime>
 #include <gtest/gtest.h>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,34 +28,6 @@ GbkText Format(DateTime dateTime)
 {
     return 时间_到文本(dateTime, 1);
 }
-
-// Sets TZ for one test and puts the old value back. Tests run single-threaded.
-class ScopedTimeZone
-{
-public:
-    explicit ScopedTimeZone(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ")) {
-            m_old = old;
-        }
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (m_old) {
-            setenv("TZ", m_old->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
-private:
-    std::optional<std::string> m_old;
-};
 
 } // namespace
 

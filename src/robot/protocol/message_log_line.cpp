@@ -4,11 +4,21 @@
 #include "text/time_helpers.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
 namespace chenglan {
+
+namespace {
+
+GbkText LogTimeText(std::int64_t unixSeconds)
+{
+    return 时间_到文本(UnixTimeToDateTime(unixSeconds, true, true), 1);
+}
+
+} // namespace
 
 GbkText MessageLogLine(const GbkText& time, MessageDirection direction, const GbkText& peer,
                        const GbkText& text)
@@ -28,7 +38,12 @@ GbkText ReceivedTimeText(const GbkText& createTime)
         seconds = 0;
     }
     auto whole = static_cast<std::int64_t>(std::clamp(std::trunc(seconds), -9.2e18, 9.2e18));
-    return 时间_到文本(UnixTimeToDateTime(whole, true, true), 1);
+    return LogTimeText(whole);
+}
+
+GbkText SentTimeText(SystemTime now)
+{
+    return LogTimeText(std::chrono::floor<std::chrono::seconds>(now).time_since_epoch().count());
 }
 
 } // namespace chenglan

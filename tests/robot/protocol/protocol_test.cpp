@@ -3,12 +3,15 @@
 #include "robot/protocol/request_bodies.h"
 #include "robot/protocol/service_texts.h"
 #include "robot/protocol/service_urls.h"
+#include "tests/support/scoped_time_zone.h"
 #include "text/encoding.h"
 
 #include <array>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <string>
 
 using namespace chenglan;
 
@@ -230,5 +233,40 @@ TEST(MessageLog, CreateTimeShowsTheTimeAtUtcPlus8)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.createTime);
         EXPECT_EQ(ReceivedTimeText(c.createTime), c.expected);
+    }
+}
+
+TEST(MessageLog, SentAndReceivedLinesReadOneClockInEveryZone)
+{
+    using namespace std::chrono_literals;
+    // 2024-01-01 00:00:00 UTC: 2023-12-31 19:00:00 in New York, 08:00:00 in Beijing.
+    constexpr std::int64_t kNewYear2024 = 1704067200;
+    const SystemTime newYear{std::chrono::seconds(kNewYear2024)};
+    const char* zones[] = {
+        "<-05>5",                 // New York in winter
+        "EST5EDT,M3.2.0,M11.1.0", // New York with its summer time
+        "UTC0",
+        "<+0530>-5:30",
+        "<+08>-8",  // Beijing
+        "<+14>-14", // a day ahead of Beijing
+        "<-12>12",  // a day behind it
+    };
+    for (const char* zone : zones) {
+        SCOPED_TRACE(zone);
+        ScopedTimeZone timeZone(zone);
+        EXPECT_EQ(SentTimeText(newYear + 999ms), "2024-01-01 08:00:00");
+        EXPECT_EQ(SentTimeText(newYear + 24h * 182 + 1s), "2024-07-01 08:00:01");
+        EXPECT_EQ(ReceivedTimeText(std::to_string(kNewYear2024)), SentTimeText(newYear));
+
+        // A message stamped now and a reply sent now show the same second, or the next one.
+        const auto unixNow = [] {
+            return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now())
+                .time_since_epoch()
+                .count();
+        };
+        const GbkText before = ReceivedTimeText(std::to_string(unixNow()));
+        const GbkText sent = SentTimeText();
+        const GbkText after = ReceivedTimeText(std::to_string(unixNow()));
+        EXPECT_TRUE(sent == before || sent == after) << before << " " << sent << " " << after;
     }
 }
