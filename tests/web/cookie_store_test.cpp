@@ -1,11 +1,14 @@
 #include "platform/inet/cookie_store.h"
 #include "platform/inet/http_get_bytes.h"
 #include "platform/inet/wininet.h"
+#include "tests/support/scoped_time_zone.h"
 #include "tests/web/web_server_fixture.h"
 #include "text/text_helpers.h"
 #include "web/cookie_jar.h"
 
 #include <algorithm>
+#include <ctime>
+#include <string>
 
 namespace chenglan {
 namespace {
@@ -83,6 +86,30 @@ TEST_F(CookieStoreTest, WrittenCookiesAreSentAndExpiredOnesAreNot)
     EXPECT_NE(head.find("\r\nCookie: "), std::string::npos);
     EXPECT_NE(head.find("s=1"), std::string::npos);
     EXPECT_EQ(head.find("e=2"), std::string::npos);
+}
+
+// An expiry is a moment in GMT: an hour ahead is kept and an hour past is gone, in every zone.
+TEST(CookieExpiry, IsReadInGmtWhateverTheMachinesZone)
+{
+    const auto gmtInHours = [](int hours) {
+        const std::time_t when = std::time(nullptr) + hours * 3600;
+        std::tm parts{};
+        gmtime_r(&when, &parts);
+        char text[64];
+        std::strftime(text, sizeof text, "%a, %d-%b-%Y %H:%M:%S GMT", &parts);
+        return std::string(text);
+    };
+    for (const char* zone : {"<-12>12", "<-05>5", "UTC0", "<+08>-8", "<+14>-14"}) {
+        SCOPED_TRACE(zone);
+        ScopedTimeZone timeZone(zone);
+        ForgetAllCookies();
+        EXPECT_TRUE(InternetSetCookie("http://wx.test", "ahead",
+                                      "1; expires=" + gmtInHours(1) + "; path=/"));
+        EXPECT_TRUE(InternetSetCookie("http://wx.test", "past",
+                                      "2; expires=" + gmtInHours(-1) + "; path=/"));
+        EXPECT_EQ(GetBrowserCookies("wx.test"), "ahead=1");
+    }
+    ForgetAllCookies();
 }
 
 TEST(InternetSessionProxy, TheProxyTextAsThePlatformReadsIt)
