@@ -1,10 +1,10 @@
 #include "e2e_fixture.h"
+#include "sim/wire_text.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTextEdit>
-#include <chrono>
 #include <ctime>
 #include <regex>
 #include <set>
@@ -25,13 +25,6 @@ sim::Scenario FiveContacts()
         {"@d", "丁", "d", "/h/d"}, {"@e", "戊", "e", "/h/e"},
     };
     return scenario;
-}
-
-std::int64_t UnixSecondsNow()
-{
-    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now())
-        .time_since_epoch()
-        .count();
 }
 
 // A Unix time as "YYYY-MM-DD hh:mm:ss" on the wall clock of UTC+8.
@@ -207,8 +200,8 @@ TEST_F(SendTest, AReplyIsLoggedOnTheClockOfTheMessageItAnswersInEveryZone)
         LogIn();
         ASSERT_TRUE(WaitFor([this] { return RowCount() == 5; }));
 
-        const std::int64_t before = UnixSecondsNow();
-        // Stamped with the moment the service hands it over.
+        // Read on the clock that stamps the message with the moment the service hands it over.
+        const std::int64_t before = sim::UnixSeconds();
         Service().DeliverMessage(sim::ScenarioMessage::Text(0, "此刻的消息"));
         ASSERT_TRUE(WaitFor([this] {
             return Content(controls::kMessageLog).find("此刻的消息") != std::string::npos;
@@ -218,7 +211,7 @@ TEST_F(SendTest, AReplyIsLoggedOnTheClockOfTheMessageItAnswersInEveryZone)
         Click(controls::kSendButton);
         ASSERT_TRUE(WaitFor(
             [this] { return Content(controls::kMessageLog).find("-->") != std::string::npos; }));
-        const std::int64_t after = UnixSecondsNow();
+        const std::int64_t after = sim::UnixSeconds();
 
         // Both lines show a moment between the two readings, on the clock of UTC+8.
         const std::string log = Content(controls::kMessageLog);
